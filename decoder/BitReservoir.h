@@ -1,0 +1,55 @@
+// The Layer III bit reservoir: main data of the current frame, preceded by
+// the tail of earlier frames that main_data_begin points back into.
+#pragma once
+
+#include "core/Types.h"
+
+namespace audio {
+
+class BitStreamInput;
+
+class BitReservoir {
+ public:
+  static constexpr u32 kCapacity = 4095;
+
+  BitReservoir() { Clear(); }
+
+  // Drops everything held.
+  void Clear();
+  // Keeps the last `mainDataBegin` bytes held (zeros in front when fewer are
+  // held) and appends up to `byteCount` bytes from `input`; reading starts at
+  // the first kept byte.
+  void Fill(i32 mainDataBegin, i32 byteCount, BitStreamInput& input);
+
+  // The next `n` bits (0 to 32), first bit highest; bits past the held data
+  // read as 0.
+  u32 Bits(int n) {
+    if (n < 1) return 0;
+    const u32 value = Peek32() >> (32 - n);
+    position_ += static_cast<u32>(n);
+    return value;
+  }
+  // The next 32 bits without taking them.
+  u32 Peek32() const {
+    const u32 byte = position_ >> 3;
+    if (byte >= end_) return 0;
+    const u8* p = data_ + byte;
+    const u64 word =
+        (u64{p[0]} << 32) | (u64{p[1]} << 24) | (u64{p[2]} << 16) | (u64{p[3]} << 8) | u64{p[4]};
+    return static_cast<u32>(word >> (8 - (position_ & 7)));
+  }
+  void Skip(u32 n) { position_ += n; }
+  // Bits taken since the last Fill.
+  u32 Position() const { return position_; }
+
+ private:
+  // Zero bytes behind the held data let Peek32 read whole words near the end
+  // without a bounds test per byte.
+  static constexpr u32 kPadding = 8;
+
+  u8 data_[kCapacity + kPadding];
+  u32 end_ = 0;  // bytes held
+  u32 position_ = 0;
+};
+
+}  // namespace audio

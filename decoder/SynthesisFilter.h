@@ -1,0 +1,22 @@
+// The 32-band polyphase synthesis filterbank that every layer ends with.
+#pragma once
+
+#include "core/Types.h"
+
+namespace audio {
+
+class SynthesisFilter {
+ public:
+  SynthesisFilter() { Reset(); }
+
+  void Reset();
+  // Turns 32 subband samples (one time slot, subband 0 first) into 32 PCM
+  // samples clipped to -1.0..+1.0.
+  void Synthesize(const double* subbands, float* out);
+
+ private:
+  u32 offset_ = 64;
+  double history_[1024];
+};
+
+}  // namespace audio
