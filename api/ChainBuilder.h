@@ -1,0 +1,17 @@
+// Joins a reader and a writer, with a channel broker and a resampler between
+// them where the requested output needs them.
+#pragma once
+
+#include "core/ResultCode.h"
+#include "core/Types.h"
+
+namespace audio {
+
+class Source;
+class FileWriterSink;
+
+// `channels` <= 0 keeps the source's count within the writer's range; `rate`
+// 0 keeps the source's rate.
+ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 rate);
+
+}  // namespace audio

@@ -1,0 +1,61 @@
+// The base of every file reader: owns the input file, reads blocks of stored
+// samples and delivers them downstream as planar floats.
+#pragma once
+
+#include <memory>
+
+#include "core/ChannelBuffers.h"
+#include "core/FileFormatDesc.h"
+#include "core/TaggedSource.h"
+
+namespace audio {
+
+class FileReaderSource : public TaggedSource {
+ public:
+  // Takes ownership of `file`. Sets tag 11 to `path` and the title (tag 0) to
+  // the file name without its directory and last extension.
+  FileReaderSource(FileHandle file, const char* path, const FileFormatDesc* desc);
+  ~FileReaderSource() override;
+
+  ResultCode Start() override;
+  ResultCode Process() override;
+  u32 Seek(u32 frame) override;
+
+  // Parses the header: sets channels, rate, frames, sampleFormat,
+  // bitsPerSample, dataOffset, bigEndian, unsignedSamples; may set the
+  // channel mask, blockFrames and tags.
+  virtual ResultCode Open() = 0;
+  // Hands `frames` frames of the channel buffers downstream, and sends
+  // EndOfStream after the last of them.
+  virtual ResultCode Deliver(u32 frames);
+
+  // Sets bitsPerSample from sampleFormat; kUnsupportedDataFormat otherwise.
+  ResultCode SetBitsFromSampleFormat();
+
+  const FileFormatDesc* desc() const { return desc_; }
+  FileHandle file() const { return file_.Get(); }
+  float** channelBuffers() const { return buffers_.get(); }
+
+  const char* sampleFormat = "";
+  bool bigEndian = false;
+  bool unsignedSamples = false;
+  u32 dataOffset = 0;
+  u32 bytePosition = 0;
+  i32 bitsPerSample = 0;
+  u32 remaining = 0;
+
+ protected:
+  // Allocates the channel buffers for channels x blockFrames; readers that
+  // replace Start use it. Refuses sizes that would not fit in memory.
+  ResultCode AllocateChannelBuffers();
+
+ private:
+  const FileFormatDesc* desc_;
+  platform::ScopedFile file_;
+  std::unique_ptr<u8[]> readBuffer_;
+  u32 readBufferSize_ = 0;
+  bool untilEndOfFile_ = false;
+  ChannelBuffers buffers_;
+};
+
+}  // namespace audio

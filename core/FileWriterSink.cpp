@@ -1,0 +1,221 @@
+#include "core/FileWriterSink.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "core/ChannelBuffers.h"
+#include "core/G711.h"
+
+namespace audio {
+namespace {
+
+constexpr const char* kWriterName = "File writer sink";
+
+bool ListContains(const char* list, const char* name) {
+  if (list == nullptr) return false;
+  for (const char* entry = list; *entry != '\0'; entry += std::strlen(entry) + 1) {
+    if (std::strcmp(entry, name) == 0) return true;
+  }
+  return false;
+}
+
+// "PCM 16-bit" if listed, else the middle name of the list.
+const char* DefaultSubFormat(const char* list) {
+  if (list == nullptr || *list == '\0') return "";
+  if (ListContains(list, kPcm16Name)) return kPcm16Name;
+  int count = 0;
+  for (const char* entry = list; *entry != '\0'; entry += std::strlen(entry) + 1) ++count;
+  const char* entry = list;
+  for (int i = 0; i < count / 2; ++i) entry += std::strlen(entry) + 1;
+  return entry;
+}
+
+void Store16(u8* p, i32 v) {
+  p[0] = static_cast<u8>(v);
+  p[1] = static_cast<u8>(v >> 8);
+}
+
+void Store32(u8* p, u32 v) {
+  p[0] = static_cast<u8>(v);
+  p[1] = static_cast<u8>(v >> 8);
+  p[2] = static_cast<u8>(v >> 16);
+  p[3] = static_cast<u8>(v >> 24);
+}
+
+i32 FloatToPcm32(float x) {
+  const double v = static_cast<double>(x) * 2147483648.0;
+  if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;  // NaN stores as silence
+  if (v >= 2147483647.0) return INT32_MAX;
+  return static_cast<i32>(v);
+}
+
+}  // namespace
+
+FileWriterSink::FileWriterSink(FileHandle file, const char* path, const char* subFormat,
+                               const FileFormatDesc* desc)
+    : PullSink(kWriterName), desc_(desc), file_(file) {
+  const char* chosen =
+      subFormat != nullptr && *subFormat != '\0' ? subFormat : DefaultSubFormat(desc->subFormats);
+  std::strncpy(subFormat_, chosen, sizeof subFormat_ - 1);
+}
+
+FileWriterSink::~FileWriterSink() = default;
+
+void FileWriterSink::FetchFormat() {
+  u32 upstreamChannels = 0;
+  peer()->GetFormat(&frameCount, &upstreamChannels, &rate, &blockFrames);
+  channels = static_cast<i32>(upstreamChannels);
+}
+
+u32 FileWriterSink::GetFrameCount() {
+  if (peer() == nullptr) return 0;
+  if (frameCount == 0) FetchFormat();
+  return frameCount;
+}
+
+u32 FileWriterSink::GetChannels() {
+  if (peer() == nullptr) return 0;
+  if (frameCount == 0) FetchFormat();
+  return static_cast<u32>(channels);
+}
+
+u32 FileWriterSink::GetRate() {
+  if (peer() == nullptr) return 0;
+  if (frameCount == 0) FetchFormat();
+  return rate;
+}
+
+const char* FileWriterSink::GetTag(int index) {
+  return peer() != nullptr ? peer()->GetTag(index) : nullptr;
+}
+
+ResultCode FileWriterSink::CheckFormat() {
+  if (peer() == nullptr) return kInvalidSequence;
+  if (!ListContains(desc_->subFormats, subFormat_)) return kUnsupportedDataFormat;
+  FetchFormat();
+  if (channels < desc_->minChannels || channels > desc_->maxChannels) {
+    return kUnsupportedChannelFormat;
+  }
+  return kOk;
+}
+
+ResultCode FileWriterSink::Prepare() {
+  if (!CreateQuantizer(static_cast<u32>(channels), rate)) return kOutOfMemory;
+  if (!ParseSampleFormat(subFormat_, &format_)) return kUnsupportedDataFormat;
+  switch (format_) {
+    case SampleFormat::kPcm8:
+    case SampleFormat::kMuLaw:
+    case SampleFormat::kALaw: bytesPerSample = 1; break;
+    case SampleFormat::kPcm16: bytesPerSample = 2; break;
+    case SampleFormat::kPcm24: bytesPerSample = 3; break;
+    case SampleFormat::kPcm32:
+    case SampleFormat::kFloat32: bytesPerSample = 4; break;
+    case SampleFormat::kFloat64: bytesPerSample = 8; break;
+  }
+  outBuffer_.reset();
+  // The block size comes from the upstream, ultimately from a file header.
+  const u64 samples = u64{blockFrames} * static_cast<u32>(channels < 0 ? 0 : channels);
+  const u64 bytes = samples * bytesPerSample;
+  if (bytes == 0 || bytes > kMaxBlockBytes) return kOutOfMemory;
+  samplesPerBlock = static_cast<u32>(samples);
+  outBuffer_.reset(new (std::nothrow) u8[static_cast<size_t>(bytes)]);
+  return outBuffer_ ? kOk : kOutOfMemory;
+}
+
+ResultCode FileWriterSink::Write(float** input, u32 frames) {
+  if (frames == 0) return kOk;
+  if (!outBuffer_ || frames > blockFrames) return kInvalidSequence;
+  const int n = channels;
+  u8* out = outBuffer_.get();
+  Quantizer* q = quantizer.get();
+
+  switch (format_) {
+    case SampleFormat::kPcm16:
+      for (u32 f = 0; f < frames; ++f) {
+        for (int c = 0; c < n; ++c, out += 2) Store16(out, q->Quantize(c, input[c][f], 16));
+      }
+      break;
+    case SampleFormat::kPcm8:
+      for (u32 f = 0; f < frames; ++f) {
+        for (int c = 0; c < n; ++c) *out++ = static_cast<u8>(q->Quantize(c, input[c][f], 8));
+      }
+      break;
+    case SampleFormat::kPcm24:
+      for (u32 f = 0; f < frames; ++f) {
+        for (int c = 0; c < n; ++c, out += 3) {
+          const i32 v = q->Quantize(c, input[c][f], 24);
+          out[0] = static_cast<u8>(v);
+          out[1] = static_cast<u8>(v >> 8);
+          out[2] = static_cast<u8>(v >> 16);
+        }
+      }
+      break;
+    case SampleFormat::kPcm32:
+      for (u32 f = 0; f < frames; ++f) {
+        for (int c = 0; c < n; ++c, out += 4) {
+          Store32(out, static_cast<u32>(FloatToPcm32(input[c][f])));
+        }
+      }
+      break;
+    case SampleFormat::kMuLaw:
+      EncodeMuLaw(out, input, frames, n, q);
+      break;
+    case SampleFormat::kALaw:
+      EncodeALaw(out, input, frames, n, q);
+      break;
+    case SampleFormat::kFloat32:
+      for (u32 f = 0; f < frames; ++f) {
+        for (int c = 0; c < n; ++c, out += 4) std::memcpy(out, &input[c][f], 4);
+      }
+      break;
+    case SampleFormat::kFloat64:
+      for (u32 f = 0; f < frames; ++f) {
+        for (int c = 0; c < n; ++c, out += 8) {
+          const double v = input[c][f];
+          std::memcpy(out, &v, 8);
+        }
+      }
+      break;
+  }
+
+  const u32 count = frames * static_cast<u32>(n);
+  u8* data = outBuffer_.get();
+  const bool integerFormat = format_ == SampleFormat::kPcm8 || format_ == SampleFormat::kPcm16 ||
+                             format_ == SampleFormat::kPcm24 || format_ == SampleFormat::kPcm32;
+  if (unsignedSamples && integerFormat) {
+    switch (bytesPerSample) {
+      case 1:
+        for (u32 i = 0; i < count; ++i) data[i] = static_cast<u8>(data[i] - 128);
+        break;
+      case 2:
+        for (u32 i = 0; i < count; ++i) data[2 * i + 1] ^= 0x80;
+        break;
+      case 3:
+        for (u32 i = 0; i < count; ++i) data[3 * i + 2] ^= 0x80;
+        break;
+      case 4:
+        for (u32 i = 0; i < count; ++i) data[4 * i + 3] ^= 0x80;
+        break;
+      default:
+        break;
+    }
+  }
+  if (bigEndian) SwapSampleBytes(data, data, count, static_cast<int>(bytesPerSample));
+
+  const ResultCode result = WriteBytes(data, count * bytesPerSample);
+  if (Failed(result)) return result;
+  frameCount += frames;
+  return kOk;
+}
+
+ResultCode FileWriterSink::WriteBytes(const void* data, u32 size) {
+  if (size == 0) return kOk;
+  u32 written = 0;
+  if (!platform::FileWrite(file_.Get(), data, size, &written) || written == 0) {
+    return kCantWriteFile;
+  }
+  return written == size ? kOk : kCantWriteFile;
+}
+
+}  // namespace audio

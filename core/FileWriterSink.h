@@ -1,0 +1,66 @@
+// The base of every file writer: owns the output file, validates the stream
+// against its descriptor and stores planar float blocks as interleaved
+// samples.
+#pragma once
+
+#include <memory>
+
+#include "core/FileFormatDesc.h"
+#include "core/PullSink.h"
+#include "core/SampleFormat.h"
+
+namespace audio {
+
+class FileWriterSink : public PullSink {
+ public:
+  // Takes ownership of `file`. An empty or null `subFormat` chooses "PCM
+  // 16-bit" if the descriptor lists it, else the middle name of its list.
+  FileWriterSink(FileHandle file, const char* path, const char* subFormat,
+                 const FileFormatDesc* desc);
+  ~FileWriterSink() override;
+
+  ResultCode Write(float** channels, u32 frames) override;
+
+  // Fill the stream values from the upstream when they are not known yet; 0
+  // without an upstream.
+  u32 GetFrameCount();
+  u32 GetChannels();
+  u32 GetRate();
+  // The upstream's tag, or null.
+  const char* GetTag(int index);
+
+  int GetMinChannels() const { return desc_->minChannels; }
+  int GetMaxChannels() const { return desc_->maxChannels; }
+
+  // Checks the sub-format and the channel range; caches the upstream format.
+  ResultCode CheckFormat();
+  // Creates the quantizer and the out buffer for the PCM Write.
+  ResultCode Prepare();
+
+  const FileFormatDesc* desc() const { return desc_; }
+  FileHandle file() const { return file_.Get(); }
+  const char* subFormat() const { return subFormat_; }
+
+  i32 channels = 0;
+  u32 rate = 0;
+  u32 blockFrames = 0;
+  u32 samplesPerBlock = 0;
+  u32 bytesPerSample = 0;
+  bool bigEndian = false;
+  bool unsignedSamples = false;
+
+ protected:
+  // Writes raw bytes at the current position; kCantWriteFile on failure.
+  ResultCode WriteBytes(const void* data, u32 size);
+
+ private:
+  void FetchFormat();
+
+  const FileFormatDesc* desc_;
+  platform::ScopedFile file_;
+  char subFormat_[128] = {};
+  SampleFormat format_ = SampleFormat::kPcm16;
+  std::unique_ptr<u8[]> outBuffer_;
+};
+
+}  // namespace audio

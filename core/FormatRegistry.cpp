@@ -1,0 +1,190 @@
+#include "core/FormatRegistry.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/Stage.h"
+
+namespace audio {
+namespace {
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool HasReader(const FileFormatDesc* desc) { return desc->openReader != nullptr; }
+bool HasWriter(const FileFormatDesc* desc) { return desc->openWriter != nullptr; }
+
+}  // namespace
+
+int CompareNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const int ca = static_cast<unsigned char>(LowerCase(*a));
+    const int cb = static_cast<unsigned char>(LowerCase(*b));
+    if (ca != cb || ca == 0) return ca - cb;
+  }
+}
+
+const char* PathExtension(const char* path) {
+  if (path == nullptr) return "";
+  const char* dot = std::strrchr(path, '.');
+  return dot != nullptr ? dot + 1 : path + std::strlen(path);
+}
+
+int MatchExtensionPattern(const char* pattern, const char* extension) {
+  if (*pattern == '\0') return 1;
+  for (size_t i = 0;; ++i) {
+    char p = FoldCase(pattern[i]);
+    const char e = FoldCase(extension[i]);
+    if (p == '*') return 3;
+    // "?" stands for whatever is there, so it also matches the very end.
+    if (p == '?') p = e;
+    if (p != e) return 0;
+    if (p == '\0') return 3;
+  }
+}
+
+FormatRegistry::~FormatRegistry() { Clear(); }
+
+void FormatRegistry::Clear() {
+  delete[] entries_;
+  entries_ = nullptr;
+  count_ = 0;
+  capacity_ = 0;
+}
+
+void FormatRegistry::RegisterFormat(const FileFormatDesc* desc) {
+  if (count_ >= capacity_) {
+    const int grown = capacity_ + 16;
+    auto** entries = new const FileFormatDesc*[grown];
+    for (int i = 0; i < count_; ++i) entries[i] = entries_[i];
+    delete[] entries_;
+    entries_ = entries;
+    capacity_ = grown;
+  }
+  int at = count_;
+  for (int i = 0; i < count_; ++i) {
+    const int byExtension = CompareNoCase(desc->extension, entries_[i]->extension);
+    if (byExtension < 0 ||
+        (byExtension == 0 && CompareNoCase(desc->description, entries_[i]->description) <= 0)) {
+      at = i;
+      break;
+    }
+  }
+  if (at < count_ && entries_[at] == desc) return;
+  for (int i = count_; i > at; --i) entries_[i] = entries_[i - 1];
+  entries_[at] = desc;
+  ++count_;
+}
+
+int FormatRegistry::DetectFormat(const char* path, FileHandle file, int* confidence) const {
+  u8 head[kProbeHeadSize] = {};
+  const bool haveFile = file != platform::kInvalidFile;
+  if (haveFile) {
+    platform::FileSeek(file, 0, platform::SeekOrigin::kBegin);
+    u32 got = 0;
+    platform::FileRead(file, head, kProbeHeadSize, &got);
+    platform::FileSeek(file, 0, platform::SeekOrigin::kBegin);
+  }
+  const char* extension = PathExtension(path);
+
+  int best = 0;
+  int bestIndex = -1;
+  for (int i = 0; i < count_; ++i) {
+    const FileFormatDesc* desc = entries_[i];
+    if (!HasReader(desc)) continue;
+    int score = MatchExtensionPattern(desc->extension != nullptr ? desc->extension : "", extension);
+    score += (desc->probe != nullptr && haveFile) ? desc->probe(head) : 2;
+    if (score > best) {
+      best = score;
+      bestIndex = i;
+    }
+  }
+  if (best < 4) {
+    if (confidence != nullptr) *confidence = 0;
+    return -1;
+  }
+  if (confidence != nullptr) *confidence = best * 100 / 9;
+  return bestIndex;
+}
+
+int FormatRegistry::FindWriterByExtension(const char* path) const {
+  const char* extension = PathExtension(path);
+  for (int i = 0; i < count_; ++i) {
+    if (HasWriter(entries_[i]) && CompareNoCase(entries_[i]->extension, extension) == 0) return i;
+  }
+  return -1;
+}
+
+bool FormatRegistry::NextWriterFormat(int* index, const char** extension,
+                                      const char** description) const {
+  if (*index < 0 || *index >= count_) return false;
+  for (int i = *index; i < count_; ++i) {
+    if (HasWriter(entries_[i])) {
+      *index = i;
+      *extension = entries_[i]->extension;
+      *description = entries_[i]->description;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FormatRegistry::GetWriterSubFormat(int index, int subIndex, const char** name,
+                                        int* maxChannels, int* minChannels) const {
+  if (index < 0 || index >= count_ || subIndex < 0) return false;
+  const FileFormatDesc* desc = entries_[index];
+  if (!HasWriter(desc) || desc->subFormats == nullptr || *desc->subFormats == '\0') return false;
+  const char* entry = desc->subFormats;
+  for (int i = 0; i < subIndex; ++i) {
+    entry += std::strlen(entry) + 1;
+    if (*entry == '\0') return false;
+  }
+  *name = entry;
+  if (maxChannels != nullptr) *maxChannels = desc->maxChannels;
+  if (minChannels != nullptr) *minChannels = desc->minChannels;
+  return true;
+}
+
+ResultCode FormatRegistry::OpenSource(Source** out, const char* path, int formatIndex) const {
+  *out = nullptr;
+  platform::ScopedFile file(platform::OpenFileForReading(path));
+  if (!file.IsOpen()) return kCantOpenFile;
+  if (formatIndex == -2) {
+    formatIndex = DetectFormat(path, file.Get(), nullptr);
+    if (formatIndex == -1) return kUnsupportedFileFormat;
+  } else if (formatIndex < 0 || formatIndex >= count_ || !HasReader(entries_[formatIndex])) {
+    return kInvalidParameter;
+  }
+  const FileFormatDesc* desc = entries_[formatIndex];
+  Source* reader = desc->openReader(file.Get(), path, desc);
+  if (reader == nullptr) return kOutOfMemory;
+  file.Release();  // the reader owns it now
+  *out = reader;
+  return kOk;
+}
+
+ResultCode FormatRegistry::OpenSink(Sink** out, const char* path, const char* subFormat,
+                                    int formatIndex) const {
+  *out = nullptr;
+  if (formatIndex == -2) {
+    formatIndex = FindWriterByExtension(path);
+    if (formatIndex == -1) return kUnsupportedFileFormat;
+  } else if (formatIndex < 0 || formatIndex >= count_ || !HasWriter(entries_[formatIndex])) {
+    return kInvalidParameter;
+  }
+  platform::ScopedFile file(platform::CreateFileForWriting(path));
+  if (!file.IsOpen()) return kCantCreateFile;
+  const FileFormatDesc* desc = entries_[formatIndex];
+  Sink* writer = desc->openWriter(file.Get(), path, subFormat, desc);
+  if (writer == nullptr) return kOutOfMemory;
+  file.Release();
+  *out = writer;
+  return kOk;
+}
+
+FormatRegistry& GlobalRegistry() {
+  static FormatRegistry registry;
+  return registry;
+}
+
+}  // namespace audio

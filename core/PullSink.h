@@ -1,0 +1,29 @@
+// The sink base whose Run pulls the stream through the chain.
+#pragma once
+
+#include <memory>
+
+#include "core/Quantizer.h"
+#include "core/Stage.h"
+
+namespace audio {
+
+class PullSink : public Sink {
+ public:
+  explicit PullSink(const char* name) : Sink(name) {}
+  ~PullSink() override;
+
+  ResultCode EndOfStream() override;
+  // Starts the upstream once, then calls its Process until EndOfStream.
+  ResultCode Run() override;
+
+  // Replaces the quantizer by one of the process-wide QuantizerMode kind.
+  // False when none could be made.
+  bool CreateQuantizer(u32 channels, u32 rate);
+
+  bool done = false;
+  u32 frameCount = 0;
+  std::unique_ptr<Quantizer> quantizer;
+};
+
+}  // namespace audio

@@ -1,0 +1,96 @@
+// The two faces of every stage of a chain, and the operations that link them.
+//
+// A chain is a source at the head, morphs in the middle and a sink at the
+// tail. Each face knows only its peer: a source face its downstream sink face,
+// a sink face its upstream source face. Links are always symmetric. A chain
+// owns its stages: releasing the sink destroys every stage exactly once.
+#pragma once
+
+#include "core/ResultCode.h"
+#include "core/Types.h"
+
+namespace audio {
+
+class Sink;
+
+// Frame count reported for a stream whose length is not known.
+constexpr u32 kUnknownLength = 0x7FFFFFFF;
+
+class Source {
+ public:
+  explicit Source(const char* name) : name_(name) {}
+  virtual ~Source();
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  // Frames still to come, channel count, rate in Hz and the largest block.
+  virtual void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) = 0;
+  virtual ResultCode Start() = 0;
+  virtual ResultCode Process() = 0;
+  virtual const char* GetTag(int index) { return nullptr; }
+  virtual Sink* GetSinkFace() { return nullptr; }
+  // Destroys this stage and then, through the links, the rest of the chain.
+  virtual void Release();
+  virtual u32 Seek(u32 frame) { return 0; }
+  virtual u32 GetChannelMask();
+
+  const char* name() const { return name_; }
+  Sink* peer() const { return peer_; }
+
+ private:
+  friend void Connect(Source* source, Sink* sink);
+  friend void Disconnect(Source* face);
+  friend void Disconnect(Sink* face);
+  friend void InsertAfter(Source* source, class Morph* morph);
+  friend void InsertBefore(Sink* sink, class Morph* morph);
+  friend class Morph;
+
+  const char* name_;
+  Sink* peer_ = nullptr;
+};
+
+class Sink {
+ public:
+  explicit Sink(const char* name) : name_(name) {}
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  // `channels` holds one array of `frames` samples per channel; it belongs to
+  // the caller and is valid only during the call.
+  virtual ResultCode Write(float** channels, u32 frames) = 0;
+  virtual ResultCode EndOfStream() = 0;
+  virtual ResultCode Run() = 0;
+  virtual u32 GetChannelMask();
+  virtual ~Sink();
+  virtual Source* GetSourceFace() { return nullptr; }
+  virtual void Release();
+
+  const char* name() const { return name_; }
+  Source* peer() const { return peer_; }
+
+ private:
+  friend void Connect(Source* source, Sink* sink);
+  friend void Disconnect(Source* face);
+  friend void Disconnect(Sink* face);
+  friend void InsertAfter(Source* source, class Morph* morph);
+  friend void InsertBefore(Sink* sink, class Morph* morph);
+  friend class Morph;
+
+  const char* name_;
+  Source* peer_ = nullptr;
+};
+
+// Links an unlinked source to a sink, unlinking the sink's previous upstream.
+void Connect(Source* source, Sink* sink);
+// Unlinks a face from its peer, on both sides.
+void Disconnect(Source* face);
+void Disconnect(Sink* face);
+// Puts `morph` between `source` and its current downstream (if any).
+void InsertAfter(Source* source, class Morph* morph);
+// Puts `morph` between `sink` and its current upstream (if any).
+void InsertBefore(Sink* sink, class Morph* morph);
+
+// The speaker mask of the extensible WAVE format for a plain channel count.
+u32 DefaultChannelMask(u32 channels);
+
+}  // namespace audio

@@ -1,0 +1,68 @@
+// The source base holding an audio format, a position and the tag set.
+#pragma once
+
+#include "core/Stage.h"
+
+namespace audio {
+
+// Tag slots. Readers fill them, writers ask for them through GetTag.
+enum TagIndex : int {
+  kTagTitle = 0,
+  kTagSubject = 1,
+  kTagComment = 2,
+  kTagCopyright = 3,
+  kTagArtist = 4,
+  kTagComposer = 5,
+  kTagAlbum = 6,
+  kTagGenre = 7,
+  kTagYear = 8,
+  kTagPublisher = 9,
+  kTagEngineer = 10,
+  kTagInputPath = 11,
+  kTagTrack = 12,
+  kTagLoopStart = 13,
+  kTagLoopEnd = 14,
+  kTagLoopKind = 15,
+  kTagMidiUnityNote = 16,
+  kTagPitchFraction = 17,
+  kTagPeak = 18,
+  kTagTrackGain = 19,
+  kTagAlbumGain = 20,
+  kTagCueList = 22,
+  kTagCount = 24,
+};
+
+class TaggedSource : public Source {
+ public:
+  explicit TaggedSource(const char* name) : Source(name) {}
+  ~TaggedSource() override;
+
+  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override;
+  const char* GetTag(int index) override;
+  u32 GetChannelMask() override;
+
+  // Stores a cleaned copy of `text` (a negative length reads up to the zero):
+  // leading blanks and trailing blanks and control bytes are dropped, the
+  // text ends at an embedded zero, inner control bytes become blanks, and an
+  // empty result leaves the slot empty.
+  void SetTag(int index, const char* text, int length);
+  void SetChannelMask(u32 mask) { channelMask = mask; }
+  // Appends `position="label"` to the cue list (tag 22).
+  void AddCue(u32 position, const char* label);
+
+  u32 channels = 1;
+  u32 frames = 0;  // kUnknownLength when the length is not known
+  u32 rate = 44100;
+  u32 blockFrames = 8192;
+  u32 channelMask = 0;  // 0: derived from the channel count
+  u32 position = 0;
+
+ private:
+  char* tags_[kTagCount] = {};
+};
+
+// Reads entry `index` (from 0) of a cue list: its position and its label,
+// zero-terminated in `label` of `labelSize` bytes. False when there is none.
+bool GetCue(const char* list, int index, u32* position, char* label, int labelSize);
+
+}  // namespace audio

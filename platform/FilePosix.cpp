@@ -1,0 +1,86 @@
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/File.h"
+
+namespace audio::platform {
+
+FileHandle OpenFileForReading(const char* path) {
+  if (path == nullptr) return kInvalidFile;
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return kInvalidFile;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return kInvalidFile;
+  }
+  return fd;
+}
+
+FileHandle CreateFileForWriting(const char* path) {
+  if (path == nullptr) return kInvalidFile;
+  int fd;
+  do {
+    fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? kInvalidFile : fd;
+}
+
+bool FileRead(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t* bytesRead) {
+  *bytesRead = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (*bytesRead < size) {
+    ssize_t n = ::read(static_cast<int>(file), out + *bytesRead, size - *bytesRead);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    *bytesRead += static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+bool FileWrite(FileHandle file, const void* buffer, std::uint32_t size,
+               std::uint32_t* bytesWritten) {
+  *bytesWritten = 0;
+  const auto* in = static_cast<const char*>(buffer);
+  while (*bytesWritten < size) {
+    ssize_t n = ::write(static_cast<int>(file), in + *bytesWritten, size - *bytesWritten);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    *bytesWritten += static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+std::int64_t FileSeek(FileHandle file, std::int64_t offset, SeekOrigin origin) {
+  const int whence = origin == SeekOrigin::kBegin ? SEEK_SET : SEEK_CUR;
+  const off_t position = ::lseek(static_cast<int>(file), static_cast<off_t>(offset), whence);
+  return position < 0 ? -1 : static_cast<std::int64_t>(position);
+}
+
+std::int64_t FileSize(FileHandle file) {
+  struct stat info;
+  if (::fstat(static_cast<int>(file), &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+void FileClose(FileHandle file) {
+  if (file != kInvalidFile) ::close(static_cast<int>(file));
+}
+
+}  // namespace audio::platform
+
+#endif  // !_WIN32

@@ -1,0 +1,72 @@
+#ifndef _WIN32
+
+#include <dlfcn.h>
+#include <strings.h>
+
+#include <string>
+
+#include "platform/Module.h"
+
+namespace audio::platform {
+namespace {
+
+// The native names of the encoder libraries the Windows build loads by their
+// DLL names. Any other name is loaded as it stands.
+struct NameMapping {
+  const char* windowsName;
+  const char* nativeName;
+};
+constexpr NameMapping kNativeNames[] = {
+    {"LAME_ENC.DLL", "libaudio_lame_enc.so"},
+    {"BLADEENC.DLL", "libaudio_bladeenc.so"},
+    {"tooLameF.dll", "libaudio_toolame.so"},
+};
+
+std::string NativeName(const char* name) {
+  for (const NameMapping& mapping : kNativeNames) {
+    if (::strcasecmp(name, mapping.windowsName) == 0) return mapping.nativeName;
+  }
+  return name;
+}
+
+// The directory this library was loaded from, with a trailing slash.
+std::string OwnDirectory() {
+  Dl_info info;
+  if (::dladdr(reinterpret_cast<void*>(&OwnDirectory), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    return {};
+  }
+  std::string path = info.dli_fname;
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+ModuleHandle LoadModule(const char* name) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  const std::string native = NativeName(name);
+  // A plain name is looked for beside this library first, as Windows does.
+  if (native.find('/') == std::string::npos) {
+    const std::string directory = OwnDirectory();
+    if (!directory.empty()) {
+      if (void* module = ::dlopen((directory + native).c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        return module;
+      }
+    }
+  }
+  return ::dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* FindSymbol(ModuleHandle module, const char* symbol) {
+  if (module == nullptr || symbol == nullptr) return nullptr;
+  return ::dlsym(module, symbol);
+}
+
+void FreeModule(ModuleHandle module) {
+  if (module != nullptr) ::dlclose(module);
+}
+
+}  // namespace audio::platform
+
+#endif  // !_WIN32
