@@ -1,0 +1,46 @@
+#include "api/AudioConverter.h"
+
+#include "api/ChainBuilder.h"
+#include "core/FileReaderSource.h"
+#include "core/FileWriterSink.h"
+#include "core/FormatRegistry.h"
+
+namespace audio {
+
+AudioConverter::AudioConverter(const FormatRegistry& registry) : registry_(registry) {}
+
+ResultCode AudioConverter::OpenSource(Source** out, const char* path, int formatIndex) {
+  return registry_.OpenSource(out, path, formatIndex);
+}
+
+ResultCode AudioConverter::OpenSink(Sink** out, const char* path, const char* subFormat,
+                                    int formatIndex) {
+  return registry_.OpenSink(out, path, subFormat, formatIndex);
+}
+
+ResultCode AudioConverter::Convert(const char* inPath, const char* outPath, const char* subFormat,
+                                   int channels, u32 rate, int srcIndex, int dstIndex) {
+  if (inPath == nullptr || outPath == nullptr) return kInvalidParameter;
+  Source* source = nullptr;
+  Sink* sink = nullptr;
+  bool linked = false;
+
+  ResultCode result = OpenSource(&source, inPath, srcIndex);
+  if (Succeeded(result)) result = static_cast<FileReaderSource*>(source)->Open();
+  if (Succeeded(result)) result = OpenSink(&sink, outPath, subFormat, dstIndex);
+  if (Succeeded(result)) {
+    result = BuildChain(source, static_cast<FileWriterSink*>(sink), channels, rate);
+    linked = sink->peer() != nullptr;
+  }
+  if (Succeeded(result)) result = sink->Run();
+
+  if (linked) {
+    sink->Release();  // destroys every stage of the chain, the source last
+  } else {
+    if (sink != nullptr) sink->Release();
+    if (source != nullptr) source->Release();
+  }
+  return result;
+}
+
+}  // namespace audio

@@ -1,0 +1,52 @@
+#include "api/ChainBuilder.h"
+
+#include <new>
+
+#include "core/FileWriterSink.h"
+#include "morphs/ChannelBrokerMorph.h"
+#include "morphs/ResamplingMorph.h"
+
+namespace audio {
+namespace {
+
+// The quality of the resampler a conversion inserts.
+constexpr int kChainResamplerQuality = 4;
+
+}  // namespace
+
+ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 rate) {
+  u32 frames = 0, sourceChannels = 0, sourceRate = 0, blockFrames = 0;
+  source->GetFormat(&frames, &sourceChannels, &sourceRate, &blockFrames);
+
+  const int minChannels = sink->GetMinChannels();
+  const int maxChannels = sink->GetMaxChannels();
+  int target;
+  if (channels > 0) {
+    if (channels < minChannels || channels > maxChannels) return kInvalidParameter;
+    target = channels;
+  } else {
+    target = static_cast<int>(sourceChannels);
+    if (target > maxChannels) target = maxChannels;
+    if (target < minChannels) target = minChannels;
+  }
+
+  Connect(source, sink);
+  if (static_cast<int>(sourceChannels) != target) {
+    auto* broker = new (std::nothrow) ChannelBrokerMorph(target);
+    if (broker == nullptr) return kOutOfMemory;
+    InsertAfter(source, broker);
+  }
+
+  if (rate == 0 || rate == sourceRate) return kOk;
+  auto* resampler = new (std::nothrow) ResamplingMorph(rate, kChainResamplerQuality);
+  if (resampler == nullptr) return kOutOfMemory;
+  // Resample where the chain carries fewer channels.
+  if (static_cast<int>(sourceChannels) < target) {
+    InsertAfter(source, resampler);
+  } else {
+    InsertBefore(sink, resampler);
+  }
+  return kOk;
+}
+
+}  // namespace audio

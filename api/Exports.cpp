@@ -1,0 +1,90 @@
+// The six functions a host calls.
+#include <cstdio>
+#include <cstring>
+
+#include "api/Audio.h"
+#include "api/AudioConverter.h"
+#include "api/LibraryRegistry.h"
+#include "core/Quantizer.h"
+#include "core/SampleFormat.h"
+
+namespace audio {
+namespace {
+
+constexpr int kOneChannel = 1;
+
+ResultCode ConvertWith(const char* inPath, const char* outPath, const char* subFormat, u32 rate,
+                       int dstIndex) {
+  AudioConverter converter(LibraryRegistry());
+  return converter.Convert(inPath, outPath, subFormat, kOneChannel, rate, kAutoFormat, dstIndex);
+}
+
+// The first sub-format of an "mp3" writer that begins with "<kbps> ", in
+// registry order, with that writer's index. False when none does.
+bool FindMp3SubFormat(int kbps, const char** name, int* index) {
+  const FormatRegistry& registry = LibraryRegistry();
+  char key[16];
+  std::snprintf(key, sizeof key, "%d ", kbps);
+  const size_t keyLength = std::strlen(key);
+  const char* extension = nullptr;
+  const char* description = nullptr;
+  for (int i = 0; registry.NextWriterFormat(&i, &extension, &description); ++i) {
+    if (std::strcmp(extension, "mp3") != 0) continue;
+    const char* subFormat = nullptr;
+    for (int sub = 0; registry.GetWriterSubFormat(i, sub, &subFormat, nullptr, nullptr); ++sub) {
+      if (std::strncmp(subFormat, key, keyLength) == 0) {
+        *name = subFormat;
+        *index = i;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace audio
+
+extern "C" {
+
+AUDIO_EXPORT int AUDIO_CALL audioWAV2AU(const char* inPath, const char* outPath) {
+  return audio::ConvertWith(inPath, outPath, audio::kMuLawName, 8000, audio::kAutoFormat);
+}
+
+AUDIO_EXPORT int AUDIO_CALL audioWAV2MP3(const char* inPath, const char* outPath, int kbps) {
+  const char* subFormat = nullptr;
+  int index = -1;
+  const bool found = audio::FindMp3SubFormat(kbps, &subFormat, &index);
+  // Every MP3 conversion, and every later conversion of the process, rounds
+  // without dither.
+  audio::SetQuantizerMode(0);
+  if (!found) return audio::kUnknownError;
+  return audio::ConvertWith(inPath, outPath, subFormat, 22050, index);
+}
+
+AUDIO_EXPORT int AUDIO_CALL audioWAV2PCM16(const char* inPath, const char* outPath) {
+  return audio::ConvertWith(inPath, outPath, audio::kPcm16Name, 22050, audio::kAutoFormat);
+}
+
+// One function under two names. The DLL's module definition exports
+// audioWAV2PCM16 a second time under this name; elsewhere it is an alias.
+#if !defined(_WIN32)
+AUDIO_EXPORT int AUDIO_CALL audioMP32PCM16(const char* inPath, const char* outPath)
+    __attribute__((alias("audioWAV2PCM16")));
+#elif !defined(AUDIO_BUILDING_LIBRARY)
+int AUDIO_CALL audioMP32PCM16(const char* inPath, const char* outPath) {
+  return audioWAV2PCM16(inPath, outPath);
+}
+#endif
+
+AUDIO_EXPORT int AUDIO_CALL audioIsFailed(int code) { return code < 0 ? 1 : 0; }
+
+AUDIO_EXPORT int AUDIO_CALL audioGetErrorMsg(int code, char* buffer, int size) {
+  // A host that passes no room gets nothing written.
+  if (buffer == nullptr || size < 1) return 1;
+  std::strncpy(buffer, audio::ResultMessage(code), static_cast<size_t>(size));
+  buffer[size - 1] = '\0';
+  return 1;
+}
+
+}  // extern "C"
