@@ -1,0 +1,81 @@
+#include "formats/au/AuFileReader.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "formats/au/AuHeader.h"
+#include "platform/File.h"
+
+namespace audio {
+namespace {
+
+// The longest annotation taken as the comment; the rest of a longer one is
+// skipped like any padding before the samples.
+constexpr u32 kMaxAnnotationBytes = 1048576;
+
+// Reads up to `size` bytes at the current position; the number read.
+u32 ReadSome(FileHandle file, void* buffer, u32 size) {
+  u32 total = 0;
+  while (total < size) {
+    u32 got = 0;
+    if (!platform::FileRead(file, static_cast<u8*>(buffer) + total, size - total, &got) ||
+        got == 0) {
+      break;
+    }
+    total += got;
+  }
+  return total;
+}
+
+}  // namespace
+
+ResultCode AuFileReader::Open() {
+  u8 bytes[kAuHeaderBytes] = {};
+  AuHeader header;
+  if (platform::FileSeek(file(), 0, platform::SeekOrigin::kBegin) < 0 ||
+      ReadSome(file(), bytes, kAuHeaderBytes) != kAuHeaderBytes || !ParseAuHeader(bytes, &header)) {
+    return kFileCorrupt;
+  }
+  const i64 sizeOfFile = platform::FileSize(file());
+  const u64 fileSize = sizeOfFile > 0 ? static_cast<u64>(sizeOfFile) : 0;
+  // No samples can start past the end of the file, and a stream without
+  // channels or rate has no frames to divide into.
+  if (header.dataOffset > fileSize || header.channels == 0 || header.rate == 0) {
+    return kFileCorrupt;
+  }
+  const u64 inFile = fileSize - header.dataOffset;
+  if (header.dataSize == kAuUnknownSize || header.dataSize == 0 ||
+      u64{header.dataOffset} + header.dataSize > fileSize) {
+    header.dataSize = static_cast<u32>(inFile > 0xFFFFFFFFu ? 0xFFFFFFFFu : inFile);
+  }
+
+  if (header.dataOffset > kAuHeaderBytes) {
+    u32 length = header.dataOffset - kAuHeaderBytes;
+    if (length > kMaxAnnotationBytes) length = kMaxAnnotationBytes;
+    std::unique_ptr<char[]> annotation(new (std::nothrow) char[length]);
+    if (annotation) {
+      const u32 got = ReadSome(file(), annotation.get(), length);
+      SetTag(kTagComment, annotation.get(), static_cast<int>(got));
+    }
+  }
+
+  channels = header.channels;
+  rate = header.rate;
+  dataOffset = header.dataOffset;
+  bigEndian = header.bigEndian;
+  unsignedSamples = false;
+  sampleFormat = AuEncodingFormat(header.encoding);
+  if (sampleFormat == nullptr) {
+    sampleFormat = "";
+    return kUnsupportedCompression;
+  }
+  const ResultCode result = SetBitsFromSampleFormat();
+  if (Failed(result)) return result;
+  const u64 count = u64{header.dataSize} / channels * 8 / static_cast<u32>(bitsPerSample);
+  // The largest count is reserved for "length unknown".
+  frames = static_cast<u32>(count < kUnknownLength ? count : kUnknownLength - 1);
+  return kOk;
+}
+
+}  // namespace audio

@@ -1,0 +1,17 @@
+// Writes big-endian Sun audio files, with the comment tag as annotation.
+#pragma once
+
+#include "core/FileWriterSink.h"
+
+namespace audio {
+
+class AuFileWriter : public FileWriterSink {
+ public:
+  AuFileWriter(FileHandle file, const char* path, const char* subFormat, const FileFormatDesc* desc)
+      : FileWriterSink(file, path, subFormat, desc) {}
+
+  // Writes the header, pumps the stream, then patches the data size.
+  ResultCode Run() override;
+};
+
+}  // namespace audio

@@ -1,0 +1,95 @@
+#include "formats/au/AuHeader.h"
+
+#include <cstring>
+
+#include "core/SampleFormat.h"
+
+namespace audio {
+namespace {
+
+u32 ReadBe32(const u8* p) {
+  return (u32{p[0]} << 24) | (u32{p[1]} << 16) | (u32{p[2]} << 8) | u32{p[3]};
+}
+u32 ReadLe32(const u8* p) {
+  return u32{p[0]} | (u32{p[1]} << 8) | (u32{p[2]} << 16) | (u32{p[3]} << 24);
+}
+void StoreBe32(u8* p, u32 v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (24 - 8 * i));
+}
+
+struct AuMagic {
+  u8 bytes[4];
+  bool bigEndian;
+};
+
+constexpr AuMagic kMagics[] = {
+    {{0x2E, 0x73, 0x6E, 0x64}, true},  // ".snd"
+    {{0x00, 0x64, 0x73, 0x2E}, true},
+    {{0x64, 0x6E, 0x73, 0x2E}, false},  // "dns."
+    {{0x2E, 0x73, 0x64, 0x00}, false},
+};
+
+struct AuEncoding {
+  u32 encoding;
+  const char* sampleFormat;
+  bool written;
+};
+
+// 18 is 16-bit linear with emphasis, read as plain 16-bit samples.
+const AuEncoding kEncodings[] = {
+    {1, kMuLawName, true},   {2, kPcm8Name, true},    {3, kPcm16Name, true},
+    {4, kPcm24Name, true},   {5, kPcm32Name, true},   {6, kFloat32Name, true},
+    {7, kFloat64Name, true}, {18, kPcm16Name, false}, {27, kALawName, true},
+};
+
+}  // namespace
+
+bool ParseAuMagic(const u8* bytes, bool* bigEndian) {
+  for (const AuMagic& magic : kMagics) {
+    if (std::memcmp(bytes, magic.bytes, 4) == 0) {
+      *bigEndian = magic.bigEndian;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseAuHeader(const u8 bytes[kAuHeaderBytes], AuHeader* header) {
+  if (!ParseAuMagic(bytes, &header->bigEndian)) return false;
+  u32 (*read)(const u8*) = header->bigEndian ? ReadBe32 : ReadLe32;
+  header->dataOffset = read(bytes + 4);
+  header->dataSize = read(bytes + 8);
+  header->encoding = read(bytes + 12);
+  header->rate = read(bytes + 16);
+  header->channels = read(bytes + 20);
+  return true;
+}
+
+void StoreAuHeader(const AuHeader& header, u8 bytes[kAuHeaderBytes]) {
+  std::memcpy(bytes, kMagics[0].bytes, 4);
+  StoreBe32(bytes + 4, header.dataOffset);
+  StoreBe32(bytes + 8, header.dataSize);
+  StoreBe32(bytes + 12, header.encoding);
+  StoreBe32(bytes + 16, header.rate);
+  StoreBe32(bytes + 20, header.channels);
+}
+
+const char* AuEncodingFormat(u32 encoding) {
+  for (const AuEncoding& entry : kEncodings) {
+    if (entry.encoding == encoding) return entry.sampleFormat;
+  }
+  return nullptr;
+}
+
+bool AuEncodingOf(const char* sampleFormat, u32* encoding) {
+  if (sampleFormat == nullptr) return false;
+  for (const AuEncoding& entry : kEncodings) {
+    if (entry.written && std::strcmp(entry.sampleFormat, sampleFormat) == 0) {
+      *encoding = entry.encoding;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace audio

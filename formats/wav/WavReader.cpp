@@ -1,0 +1,164 @@
+#include "formats/wav/WavReader.h"
+
+#include "formats/wav/WavChunkIo.h"
+#include "formats/wav/WavFactChunk.h"
+#include "formats/wav/WavFmtChunk.h"
+#include "formats/wav/WavInfoChunk.h"
+#include "formats/wav/WavRgadChunk.h"
+#include "formats/wav/WavSmplChunk.h"
+#include "platform/File.h"
+
+namespace audio {
+namespace {
+
+// Real files nest two lists at most (RIFF, then LIST); a file that nests
+// deeper is not walked further, so that it cannot exhaust the stack.
+constexpr int kMaxListDepth = 8;
+
+constexpr u32 kIdRiff = FourCC("RIFF");
+constexpr u32 kIdList = FourCC("LIST");
+constexpr u32 kIdWave = FourCC("WAVE");
+constexpr u32 kIdInfo = FourCC("INFO");
+constexpr u32 kIdAdtl = FourCC("adtl");
+constexpr u32 kIdFmt = FourCC("fmt ");
+constexpr u32 kIdData = FourCC("data");
+constexpr u32 kIdFact = FourCC("fact");
+constexpr u32 kIdCue = FourCC("cue ");
+constexpr u32 kIdLabl = FourCC("labl");
+constexpr u32 kIdSmpl = FourCC("smpl");
+constexpr u32 kIdRgad = FourCC("rgad");
+
+}  // namespace
+
+ResultCode WavReader::Open() {
+  bitsPerSample = 0;
+  dataOffset = 0;
+  frames = 0;
+  cues_ = CueTable();
+  const i64 size = platform::FileSize(file());
+  fileSize_ = size > 0 ? static_cast<u64>(size) : 0;
+
+  const ResultCode walk = WalkChunks(0, fileSize_, 0);
+  cues_.AddCuesTo(file(), this);
+  cues_ = CueTable();
+
+  if (Failed(walk)) return walk;
+  if (bitsPerSample == 0) return kInvalidFile;
+  if (dataOffset == 0) return kNoAudioData;
+  return kOk;
+}
+
+ResultCode WavReader::WalkChunks(u64 start, u64 end, int depth) {
+  if (end > fileSize_) end = fileSize_;
+  u64 pos = start;
+  while (pos + kChunkHeaderBytes < end) {
+    u8 header[kChunkHeaderBytes];
+    if (ReadAt(file(), pos, header, kChunkHeaderBytes) != kChunkHeaderBytes) return kOk;
+    const u32 id = ReadLe32(header);
+    const u32 size = ReadLe32(header + 4);
+    // Odd-sized chunks are followed by a pad byte.
+    const u64 next = pos + kChunkHeaderBytes + size + (size & 1u);
+    const ResultCode result = HandleChunk(id, pos, size, next, depth);
+    if (Failed(result)) return result;
+    pos = next;
+  }
+  return kOk;
+}
+
+ResultCode WavReader::HandleChunk(u32 id, u64 pos, u32 size, u64 next, int depth) {
+  const u64 body = pos + kChunkHeaderBytes;
+  // The part of the body that the file really holds: no field is read beyond
+  // the chunk or the file, whatever the size field claims.
+  const u64 inFile = fileSize_ > body ? fileSize_ - body : 0;
+  const u32 available = size < inFile ? size : static_cast<u32>(inFile);
+
+  switch (id) {
+    case kIdRiff:
+    case kIdList: {
+      u8 form[4];
+      if (available < 4 || ReadAt(file(), body, form, 4) != 4) return kOk;
+      const u32 type = ReadLe32(form);
+      if ((type == kIdWave || type == kIdInfo || type == kIdAdtl) && depth < kMaxListDepth) {
+        return WalkChunks(body + 4, next, depth + 1);
+      }
+      return kOk;
+    }
+    case kIdFmt:
+      return ReadFmt(body, available);
+    case kIdData:
+      return ReadData(body, size);
+    case kIdFact: {
+      u8 bytes[kFactBytes];
+      const u32 count = ParseFactChunk(
+          bytes, ReadAt(file(), body, bytes, available < kFactBytes ? available : kFactBytes));
+      if (count != 0) frames = count;
+      return kOk;
+    }
+    case kIdCue:
+      cues_.Load(file(), body, available);
+      return kOk;
+    case kIdLabl: {
+      u8 bytes[4];
+      if (available >= 4 && ReadAt(file(), body, bytes, 4) == 4) {
+        cues_.AttachLabel(ReadLe32(bytes), body + 4, available - 4);
+      }
+      return kOk;
+    }
+    case kIdSmpl: {
+      u8 bytes[kSmplMaxBytes];
+      const u32 got =
+          ReadAt(file(), body, bytes, available < kSmplMaxBytes ? available : kSmplMaxBytes);
+      ReadSmplChunk(bytes, got, this);
+      return kOk;
+    }
+    case kIdRgad: {
+      u8 bytes[kRgadBytes];
+      ReadRgadChunk(bytes,
+                    ReadAt(file(), body, bytes, available < kRgadBytes ? available : kRgadBytes),
+                    this);
+      return kOk;
+    }
+    default: {
+      // INFO texts are taken at any depth, not only inside LIST INFO.
+      int tag;
+      if ((id & 0xFFu) == 'I' && InfoIdToTag(id, &tag)) {
+        ReadInfoText(file(), body, available, tag, this);
+      }
+      return kOk;
+    }
+  }
+}
+
+ResultCode WavReader::ReadFmt(u64 body, u32 available) {
+  u8 bytes[kFmtExtensibleBytes];
+  const u32 got = ReadAt(file(), body, bytes,
+                         available < kFmtExtensibleBytes ? available : kFmtExtensibleBytes);
+  WavFormat format;
+  const ResultCode result = ParseFmtChunk(bytes, got, &format);
+  if (Failed(result)) return result;
+  formatTag_ = format.formatTag;
+  channels = format.channels;
+  rate = format.rate;
+  sampleFormat = format.sampleFormat;
+  unsignedSamples = format.unsignedSamples;
+  if (format.extensible) SetChannelMask(format.channelMask);
+  return SetBitsFromSampleFormat();
+}
+
+ResultCode WavReader::ReadData(u64 body, u32 size) {
+  // Sample data beyond 32-bit offsets cannot be reached.
+  if (body > 0xFFFFFFFFu) return kOk;
+  // Without a format there is no frame size to divide by.
+  if (frames == 0 && bitsPerSample == 0) return kInvalidFile;
+  dataOffset = static_cast<u32>(body);
+  // A size of 0 means "up to the end of the file"; a size beyond the end of a
+  // truncated file is cut to what is there, so that reading ends cleanly.
+  const u64 inFile = fileSize_ > body ? fileSize_ - body : 0;
+  const u64 bytes = size == 0 || size > inFile ? inFile : size;
+  if (frames == 0) {
+    frames = static_cast<u32>(bytes / channels / (static_cast<u32>(bitsPerSample) / 8));
+  }
+  return kOk;
+}
+
+}  // namespace audio

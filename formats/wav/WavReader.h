@@ -1,0 +1,32 @@
+// Reads RIFF WAVE files: the format, where the samples lie and the metadata
+// chunks, which become tags.
+#pragma once
+
+#include "core/FileReaderSource.h"
+#include "formats/wav/WavCueChunk.h"
+
+namespace audio {
+
+class WavReader : public FileReaderSource {
+ public:
+  WavReader(FileHandle file, const char* path, const FileFormatDesc* desc)
+      : FileReaderSource(file, path, desc) {}
+
+  // Walks the chunk tree once.
+  ResultCode Open() override;
+
+  // The fmt chunk's tag; 1 or 3 after an extensible chunk.
+  u16 formatTag() const { return formatTag_; }
+
+ private:
+  ResultCode WalkChunks(u64 start, u64 end, int depth);
+  ResultCode HandleChunk(u32 id, u64 pos, u32 size, u64 next, int depth);
+  ResultCode ReadFmt(u64 body, u32 available);
+  ResultCode ReadData(u64 body, u32 size);
+
+  u16 formatTag_ = 0;
+  u64 fileSize_ = 0;
+  CueTable cues_;
+};
+
+}  // namespace audio

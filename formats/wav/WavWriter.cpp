@@ -1,0 +1,138 @@
+#include "formats/wav/WavWriter.h"
+
+#include "core/SampleFormat.h"
+#include "core/TaggedSource.h"
+#include "formats/wav/WavChunkIo.h"
+#include "formats/wav/WavCueChunk.h"
+#include "formats/wav/WavFactChunk.h"
+#include "formats/wav/WavFmtChunk.h"
+#include "formats/wav/WavInfoChunk.h"
+#include "formats/wav/WavRgadChunk.h"
+#include "formats/wav/WavSmplChunk.h"
+#include "platform/File.h"
+
+namespace audio {
+namespace {
+
+// The room a chunk takes in its parent: header and body rounded up to even.
+u64 ChunkSpace(u32 size) {
+  return kChunkHeaderBytes + u64{EvenSize(size)};
+}
+
+u32 ClampToU32(u64 value) {
+  return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(value);
+}
+
+i64 CurrentPosition(FileHandle file) {
+  return platform::FileSeek(file, 0, platform::SeekOrigin::kCurrent);
+}
+
+// Rewrites `size` bytes at `offset`.
+ResultCode PatchAt(FileHandle file, i64 offset, const u8* bytes, u32 size) {
+  u32 written = 0;
+  if (platform::FileSeek(file, offset, platform::SeekOrigin::kBegin) < 0 ||
+      !platform::FileWrite(file, bytes, size, &written) || written != size) {
+    return kCantWriteFile;
+  }
+  return kOk;
+}
+
+ResultCode PatchLe32(FileHandle file, i64 offset, u32 value) {
+  u8 bytes[4];
+  StoreLe32(bytes, value);
+  return PatchAt(file, offset, bytes, 4);
+}
+
+}  // namespace
+
+ResultCode WavWriter::Run() {
+  ResultCode result = CheckFormat();
+  if (Failed(result)) return result;
+  SampleFormat format;
+  if (!ParseSampleFormat(subFormat(), &format)) return kUnsupportedDataFormat;
+  // WAVE stores 8-bit PCM as offset binary.
+  unsignedSamples = format == SampleFormat::kPcm8;
+  result = Prepare();
+  if (Failed(result)) return result;
+
+  const char* tags[kTagCount];
+  for (int i = 0; i < kTagCount; ++i) {
+    const char* text = GetTag(i);
+    tags[i] = text != nullptr && text[0] != '\0' ? text : nullptr;
+  }
+
+  // Every chunk is sized before anything is written, so that the header
+  // announces a plausible RIFF size even if the run fails.
+  u8 fmt[kFmtMaxWrittenBytes];
+  const u32 fmtSize = BuildFmtChunk(format, static_cast<u16>(channels), rate, fmt);
+  const bool hasFact = WaveFormatTag(format) != kWaveFormatPcm;
+  u8 rgad[kRgadBytes];
+  const bool hasRgad = BuildRgadChunk(tags, rgad);
+  const CueLayout cues = MeasureCueList(tags[kTagCueList]);
+  const u32 infoSize = InfoListSize(tags);
+  u8 smpl[kSmplMaxBytes];
+  const u32 smplSize = BuildSmplChunk(tags, rate, smpl);
+  const u32 blockAlign = static_cast<u32>(channels) * bytesPerSample;
+
+  u64 riffSize = 4 + ChunkSpace(fmtSize) + ChunkSpace(0) + ChunkSpace(infoSize);
+  if (hasFact) riffSize += ChunkSpace(kFactBytes);
+  if (hasRgad) riffSize += ChunkSpace(kRgadBytes);
+  if (cues.count > 0) riffSize += ChunkSpace(cues.cueSize) + ChunkSpace(cues.adtlSize);
+  if (smplSize > 0) riffSize += ChunkSpace(smplSize);
+
+  const FileHandle out = file();
+  ChunkWriter writer(out);
+  writer.Header(FourCC("RIFF"), ClampToU32(riffSize));
+  writer.Le32(FourCC("WAVE"));
+  writer.Header(FourCC("fmt "), EvenSize(fmtSize));
+  writer.Bytes(fmt, fmtSize);
+  const i64 factOffset = 12 + static_cast<i64>(ChunkSpace(fmtSize));
+  if (hasFact) {
+    u8 fact[kFactBytes];
+    BuildFactChunk(frameCount, fact);
+    writer.Header(FourCC("fact"), kFactBytes);
+    writer.Bytes(fact, kFactBytes);
+  }
+  if (hasRgad) {
+    writer.Header(FourCC("rgad"), kRgadBytes);
+    writer.Bytes(rgad, kRgadBytes);
+  }
+  WriteCueChunks(writer, tags[kTagCueList], cues);
+  result = writer.Flush();
+  if (Failed(result)) return result;
+
+  const i64 dataHeader = CurrentPosition(out);
+  if (dataHeader < 0) return kCantWriteFile;
+  writer.Header(FourCC("data"), ClampToU32(u64{frameCount} * blockAlign));
+  result = writer.Flush();
+  if (Failed(result)) return result;
+  const i64 dataStart = dataHeader + kChunkHeaderBytes;
+
+  result = PullSink::Run();
+  if (Failed(result)) return result;
+
+  const i64 dataEnd = CurrentPosition(out);
+  if (dataEnd < dataStart) return kCantWriteFile;
+  const u32 dataLength = ClampToU32(static_cast<u64>(dataEnd - dataStart));
+  // The size field holds the exact sample bytes; a size rounded up would make
+  // readers take the pad byte for one more sample.
+  if ((dataLength & 1u) != 0) writer.Zeros(1);
+  WriteInfoList(writer, tags);
+  if (smplSize > 0) {
+    writer.Header(FourCC("smpl"), smplSize);
+    writer.Bytes(smpl, smplSize);
+  }
+  result = writer.Flush();
+  if (Failed(result)) return result;
+
+  const i64 fileSize = platform::FileSize(out);
+  if (fileSize < 8) return kCantWriteFile;
+  result = PatchLe32(out, 4, ClampToU32(static_cast<u64>(fileSize - 8)));
+  if (Succeeded(result) && hasFact) {
+    result = PatchLe32(out, factOffset + kChunkHeaderBytes, frameCount);
+  }
+  if (Succeeded(result)) result = PatchLe32(out, dataHeader + 4, dataLength);
+  return result;
+}
+
+}  // namespace audio

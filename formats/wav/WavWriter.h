@@ -1,0 +1,19 @@
+// Writes RIFF WAVE files: the format, the samples and the metadata chunks
+// that the upstream's tags call for.
+#pragma once
+
+#include "core/FileWriterSink.h"
+
+namespace audio {
+
+class WavWriter : public FileWriterSink {
+ public:
+  WavWriter(FileHandle file, const char* path, const char* subFormat, const FileFormatDesc* desc)
+      : FileWriterSink(file, path, subFormat, desc) {}
+
+  // Writes the leading chunks, pumps the stream, writes the trailing chunks
+  // and patches the sizes.
+  ResultCode Run() override;
+};
+
+}  // namespace audio
