@@ -1,0 +1,65 @@
+#include "formats/mpeg/Lyrics3.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "formats/mpeg/TagBytes.h"
+
+namespace audio {
+namespace {
+
+constexpr char kBegin[] = "LYRICSBEGIN";
+constexpr u32 kBeginBytes = 11;
+// "LYRICS" and "END" or "200".
+constexpr u32 kEndMarkBytes = 9;
+constexpr u32 kSizeDigits = 6;
+constexpr u32 kSmallestBlock = 21;
+// Version 1 has no size field: its start is searched for this far back.
+constexpr u32 kVersion1Window = 5100;
+
+u32 FindVersion1Start(platform::FileHandle file, u32 end) {
+  const u32 window = end < kVersion1Window ? end : kVersion1Window;
+  static_assert(kVersion1Window <= 8192, "the window is read onto the stack");
+  u8 bytes[kVersion1Window];
+  if (ReadBytesAt(file, end - window, bytes, window) != window) return end;
+  for (u32 i = 0; i + 20 <= window; ++i) {
+    if (std::memcmp(bytes + i, kBegin, kBeginBytes) == 0) return end - window + i;
+  }
+  return end;
+}
+
+u32 FindVersion2Start(platform::FileHandle file, u32 end) {
+  char digits[kSizeDigits + 1] = {};
+  if (ReadBytesAt(file, end - kEndMarkBytes - kSizeDigits, digits, kSizeDigits) != kSizeDigits) {
+    return end;
+  }
+  const long size = std::strtol(digits, nullptr, 10);
+  // The size counts from "LYRICSBEGIN" up to the digits; one that reaches
+  // before the start of the file describes no block.
+  if (size < 0 || static_cast<unsigned long>(size) > end - kEndMarkBytes - kSizeDigits) {
+    return end;
+  }
+  const u32 candidate = end - kEndMarkBytes - kSizeDigits - static_cast<u32>(size);
+  u8 begin[kBeginBytes];
+  if (ReadBytesAt(file, candidate, begin, kBeginBytes) != kBeginBytes ||
+      std::memcmp(begin, kBegin, kBeginBytes) != 0) {
+    return end;
+  }
+  return candidate;
+}
+
+}  // namespace
+
+u32 FindLyrics3Start(platform::FileHandle file, u32 end) {
+  if (end < kSmallestBlock) return end;
+  u8 mark[kEndMarkBytes];
+  if (ReadBytesAt(file, end - kEndMarkBytes, mark, kEndMarkBytes) != kEndMarkBytes ||
+      std::memcmp(mark, "LYRICS", 6) != 0) {
+    return end;
+  }
+  if (std::memcmp(mark + 6, "END", 3) == 0) return FindVersion1Start(file, end);
+  if (std::memcmp(mark + 6, "200", 3) == 0) return FindVersion2Start(file, end);
+  return end;
+}
+
+}  // namespace audio

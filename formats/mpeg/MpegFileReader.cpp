@@ -1,0 +1,138 @@
+#include "formats/mpeg/MpegFileReader.h"
+
+#include <new>
+
+#include "formats/mpeg/FileBitStream.h"
+#include "formats/mpeg/Id3v1Tag.h"
+#include "formats/mpeg/Id3v2Tag.h"
+#include "formats/mpeg/Lyrics3.h"
+#include "formats/mpeg/SystemStreamDemux.h"
+#include "formats/mpeg/TagBytes.h"
+#include "formats/mpeg/XingHeader.h"
+
+namespace audio {
+
+MpegFileReader::MpegFileReader(FileHandle file, const char* path, const FileFormatDesc* desc)
+    : FileReaderSource(file, path, desc),
+      isSystemStream_(desc != nullptr && desc->readerVariant == 1) {
+  const u32 fileSize = FileSize32(this->file());
+  if (isSystemStream_) {
+    input_.reset(new (std::nothrow) SystemStreamDemux(this->file(), fileSize));
+  } else {
+    regionLength_ = fileSize;
+    FindAudioRegion();
+    input_.reset(new (std::nothrow) FileBitStream(this->file(), regionStart_, regionLength_));
+  }
+  if (input_) decoder_.reset(new (std::nothrow) MpegAudioDecoder(input_.get()));
+}
+
+MpegFileReader::~MpegFileReader() = default;
+
+void MpegFileReader::FindAudioRegion() {
+  const FileHandle handle = file();
+  const u32 start = ReadId3v2Tag(handle, regionStart_, *this);
+  u32 end = ReadId3v1Tag(handle, regionStart_ + regionLength_, *this);
+  end = FindLyrics3Start(handle, end);
+  regionStart_ = start;
+  // Blocks that overlap (a tag at the end reaching into the one at the
+  // start) leave no audio between them.
+  if (end <= start) {
+    regionLength_ = 0;
+    return;
+  }
+  regionLength_ = end - start;
+
+  const XingGap gap = ReadXingGap(handle, regionStart_, regionLength_);
+  if (!gap.found) return;
+  gapSamples_ = gap.Total();
+  // The encoder's delay comes first, then the decoder's own; the padding
+  // at the end covers the decoder delay, so the audio keeps its length.
+  leadingSkip_ =
+      gap.encoderDelay + (gap.padding < kLayer3DecoderDelay ? gap.padding : kLayer3DecoderDelay);
+  // The frame that carries the header holds no audio.
+  if (gap.frameBytes > 0 && gap.frameOffset < regionLength_ &&
+      gap.frameBytes <= regionLength_ - gap.frameOffset) {
+    const u32 skipped = gap.frameOffset + gap.frameBytes;
+    regionStart_ += skipped;
+    regionLength_ -= skipped;
+  }
+}
+
+ResultCode MpegFileReader::Open() {
+  if (!decoder_) return kUnknownError;
+  decoder_->Restart();
+  if (input_->AtEnd()) return kNoAudioData;
+
+  u64 total = 0;
+  u32 largest = 1;
+  for (;;) {
+    const i32 n = decoder_->DecodeFrame(nullptr, false, 0);
+    if (n <= 0) break;
+    total += static_cast<u32>(n);
+    if (static_cast<u32>(n) > largest) largest = static_cast<u32>(n);
+  }
+  const i32 streamChannels = decoder_->maxChannels();
+  const i32 streamRate = decoder_->sampleRate();
+  if (total <= gapSamples_ || streamChannels < 1 || streamRate < 1) return kInvalidFile;
+  total -= gapSamples_;
+  // Longer streams than a length can say are cut where the length ends.
+  if (total >= kUnknownLength) total = kUnknownLength - 1;
+
+  frames = static_cast<u32>(total);
+  blockFrames = largest;
+  dataOffset = 0;
+  channels = static_cast<u32>(streamChannels < MpegAudioDecoder::kMaxChannels
+                                  ? streamChannels
+                                  : MpegAudioDecoder::kMaxChannels);
+  rate = static_cast<u32>(streamRate);
+  sampleFormat = decoder_->streamType() != nullptr ? decoder_->streamType() : "MPEG";
+  return kOk;
+}
+
+ResultCode MpegFileReader::Start() {
+  frameBuffers_.Free();
+  if (!decoder_ || channels < 1 || channels > MpegAudioDecoder::kMaxChannels) {
+    return kInvalidSequence;
+  }
+  const ResultCode result =
+      frameBuffers_.Allocate(static_cast<int>(channels), MpegAudioDecoder::kMaxFrameSamples);
+  if (Failed(result)) return kOutOfMemory;
+  decoder_->Restart();
+  remaining = frames;
+  skipLeft_ = leadingSkip_;
+  return kOk;
+}
+
+ResultCode MpegFileReader::Process() {
+  Sink* downstream = peer();
+  if (downstream == nullptr || frameBuffers_.get() == nullptr) return kInvalidSequence;
+  if (remaining == 0) return downstream->EndOfStream();
+
+  const i32 decoded = decoder_->DecodeFrame(frameBuffers_.get(), true, static_cast<int>(channels));
+  if (decoded <= 0) return downstream->EndOfStream();
+
+  u32 first = 0;
+  u32 count = static_cast<u32>(decoded);
+  if (skipLeft_ > 0) {
+    first = skipLeft_ < count ? skipLeft_ : count;
+    skipLeft_ -= first;
+    count -= first;
+    if (count == 0) return kOk;
+  }
+  // What the length leaves out at the end is encoder padding.
+  if (count > remaining) count = remaining;
+
+  float* block[MpegAudioDecoder::kMaxChannels];
+  for (u32 c = 0; c < channels; ++c) block[c] = frameBuffers_[static_cast<int>(c)] + first;
+  const ResultCode result = downstream->Write(block, count);
+  if (Failed(result)) return result;
+  remaining -= count;
+  if (remaining == 0) return downstream->EndOfStream();
+  return result;
+}
+
+Source* OpenMpegReader(FileHandle file, const char* path, const FileFormatDesc* desc) {
+  return new (std::nothrow) MpegFileReader(file, path, desc);
+}
+
+}  // namespace audio

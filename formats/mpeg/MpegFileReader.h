@@ -1,0 +1,56 @@
+// Reads MPEG audio files, elementary streams and MPEG-1 system streams, and
+// decodes them with the library's own decoder.
+#pragma once
+
+#include <memory>
+
+#include "core/ChannelBuffers.h"
+#include "core/FileReaderSource.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "formats/mpeg/BitStreamInput.h"
+
+namespace audio {
+
+class MpegFileReader : public FileReaderSource {
+ public:
+  // Finds the audio region between the tag blocks (reading the tags and the
+  // encoder gap on the way) or prepares the system-stream demultiplexer, as
+  // the descriptor's readerVariant says.
+  MpegFileReader(FileHandle file, const char* path, const FileFormatDesc* desc);
+  ~MpegFileReader() override;
+
+  // Counts the whole stream once: length, rate, channel count, stream type.
+  ResultCode Open() override;
+  ResultCode Start() override;
+  // Decodes one frame and hands it downstream.
+  ResultCode Process() override;
+
+  bool isSystemStream() const { return isSystemStream_; }
+  // Samples of encoder delay and padding that are not audio; 0 without a
+  // Xing/Info header and for system streams.
+  u32 gapSamples() const { return gapSamples_; }
+  // The decoded samples dropped before the first delivered one.
+  u32 leadingSkip() const { return leadingSkip_; }
+  // The audio bytes of an elementary stream (zero for system streams).
+  u32 regionStart() const { return regionStart_; }
+  u32 regionLength() const { return regionLength_; }
+
+ private:
+  // Narrows [0, file size) to the frames and reads the tags and the gap.
+  void FindAudioRegion();
+
+  std::unique_ptr<BitStreamInput> input_;
+  std::unique_ptr<MpegAudioDecoder> decoder_;
+  bool isSystemStream_ = false;
+  u32 gapSamples_ = 0;
+  u32 leadingSkip_ = 0;
+  u32 skipLeft_ = 0;
+  u32 regionStart_ = 0;
+  u32 regionLength_ = 0;
+  ChannelBuffers frameBuffers_;
+};
+
+// Creates an MpegFileReader that owns `file`; null when out of memory.
+Source* OpenMpegReader(FileHandle file, const char* path, const FileFormatDesc* desc);
+
+}  // namespace audio

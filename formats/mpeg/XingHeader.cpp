@@ -1,0 +1,99 @@
+#include "formats/mpeg/XingHeader.h"
+
+#include <cstring>
+
+#include "formats/mpeg/TagBytes.h"
+
+namespace audio {
+namespace {
+
+constexpr u32 kScanBytes = 2048;
+// The sync is searched for only where a whole header could still follow.
+constexpr u32 kHeaderRoom = 128;
+constexpr u32 kFlagFrames = 1, kFlagBytes = 2, kFlagSeekTable = 4, kFlagQuality = 8;
+constexpr u32 kLameExtensionBytes = 24;
+constexpr u32 kLargestPlausibleGap = 3000;
+
+constexpr u32 kVersion1 = 3, kVersionReserved = 1;
+constexpr u32 kLayer3 = 1;
+constexpr u32 kMonoMode = 3;
+
+// Layer III bit rates in kbit/s by index, for MPEG-1 and for MPEG-2 and 2.5.
+constexpr u32 kLayer3Rates[2][15] = {
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
+constexpr u32 kMpeg1SampleRates[3] = {44100, 48000, 32000};
+
+// Length of the Layer III frame whose header is `h`; 0 for other layers,
+// free format and invalid fields.
+u32 Layer3FrameBytes(const u8* h) {
+  const u32 version = (h[1] >> 3) & 3u;
+  const u32 layer = (h[1] >> 1) & 3u;
+  const u32 rateIndex = h[2] >> 4;
+  const u32 sampleRateIndex = (h[2] >> 2) & 3u;
+  const u32 padding = (h[2] >> 1) & 1u;
+  if (version == kVersionReserved || layer != kLayer3 || rateIndex == 0 || rateIndex == 15 ||
+      sampleRateIndex == 3) {
+    return 0;
+  }
+  const bool mpeg1 = version == kVersion1;
+  u32 sampleRate = kMpeg1SampleRates[sampleRateIndex];
+  if (!mpeg1) sampleRate /= version == 2 ? 2 : 4;
+  const u32 bitRate = kLayer3Rates[mpeg1 ? 0 : 1][rateIndex] * 1000;
+  return (mpeg1 ? 144 : 72) * bitRate / sampleRate + padding;
+}
+
+// Offset of the Xing/Info header from the frame start: after the header and
+// the side information, whose size depends on the version and channel mode.
+u32 HeaderOffset(const u8* h) {
+  const bool mpeg1 = ((h[1] >> 3) & 3u) == kVersion1;
+  const bool mono = ((h[3] >> 6) & 3u) == kMonoMode;
+  if (mpeg1) return mono ? 21 : 36;
+  return mono ? 13 : 21;
+}
+
+u32 Clamp(u32 samples) {
+  return samples > kLargestPlausibleGap ? 0 : samples;
+}
+
+}  // namespace
+
+XingGap ReadXingGap(platform::FileHandle file, u32 start, u32 length) {
+  XingGap gap;
+  u32 n = length < kScanBytes ? length : kScanBytes;
+  if (n <= kHeaderRoom) return gap;
+  u8 bytes[kScanBytes];
+  n = ReadBytesAt(file, start, bytes, n);
+  if (n <= kHeaderRoom) return gap;
+
+  u32 sync = 0;
+  for (; sync < n - kHeaderRoom; ++sync) {
+    const u32 word = ReadBe16(bytes + sync);
+    if (word != 0xFFFF && (word & 0xFFE0) == 0xFFE0) break;
+  }
+  if (sync == n - kHeaderRoom) return gap;
+
+  const u8* frame = bytes + sync;
+  u32 at = sync + HeaderOffset(frame);
+  if (at + 8 > n) return gap;
+  if (std::memcmp(bytes + at, "Xing", 4) != 0 && std::memcmp(bytes + at, "Info", 4) != 0) {
+    return gap;
+  }
+  const u32 flags = ReadBe32(bytes + at + 4);
+  at += 8;
+  if (flags & kFlagFrames) at += 4;
+  if (flags & kFlagBytes) at += 4;
+  if (flags & kFlagSeekTable) at += 100;
+  if (flags & kFlagQuality) at += 4;
+  if (at + kLameExtensionBytes > n) return gap;
+
+  const u8* extension = bytes + at;
+  gap.found = true;
+  gap.encoderDelay = Clamp((u32{extension[21]} << 4) | (extension[22] >> 4));
+  gap.padding = Clamp((u32{extension[22] & 0x0Fu} << 8) | extension[23]);
+  gap.frameOffset = sync;
+  gap.frameBytes = Layer3FrameBytes(frame);
+  return gap;
+}
+
+}  // namespace audio
