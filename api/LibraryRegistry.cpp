@@ -2,6 +2,12 @@
 
 #include <cstdlib>
 
+#include "encoders/Mp2Format.h"
+#include "encoders/Mp3Format.h"
+#include "formats/au/AuFormat.h"
+#include "formats/mpeg/MpegFormat.h"
+#include "formats/wav/WavFormat.h"
+
 namespace audio {
 namespace {
 
@@ -20,6 +26,11 @@ const RegistryInitializer registryInitializer;
 
 void RegisterAllFormats(FormatRegistry& registry) {
   registry.Clear();
+  RegisterAuFormats(registry);
+  RegisterMp2Writer(registry);
+  RegisterMp3Writers(registry);
+  RegisterMpegReaders(registry);
+  RegisterWavFormats(registry);
 }
 
 const FormatRegistry& LibraryRegistry() { return GlobalRegistry(); }
