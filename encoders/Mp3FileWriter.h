@@ -1,0 +1,33 @@
+// Writes MPEG Layer III files through a BladeEnc-interface encoder library,
+// loaded for the duration of one Run. The three MP3 descriptors (constant,
+// average and variable bit rate) share this writer.
+#pragma once
+
+#include <memory>
+
+#include "core/FileWriterSink.h"
+#include "encoders/BladeEncoder.h"
+
+namespace audio {
+
+class Mp3FileWriter : public FileWriterSink {
+ public:
+  // `pathCopy` is the output path, kept for the library's VBR header.
+  Mp3FileWriter(FileHandle file, const char* path, const char* subFormat,
+                const FileFormatDesc* desc, std::unique_ptr<char[]> pathCopy);
+
+  ResultCode Write(float** channels, u32 frames) override;
+  ResultCode Run() override;
+
+  // The openWriter of the MP3 descriptors.
+  static Sink* Open(FileHandle file, const char* path, const char* subFormat,
+                    const FileFormatDesc* desc);
+
+  const BladeEncoder& encoder() const { return encoder_; }
+
+ private:
+  BladeEncoder encoder_;
+  std::unique_ptr<char[]> path_;
+};
+
+}  // namespace audio

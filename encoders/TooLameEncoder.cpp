@@ -1,0 +1,142 @@
+#include "encoders/TooLameEncoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace audio {
+namespace {
+
+constexpr u32 kRates[] = {16000, 22050, 24000, 32000, 44100, 48000};
+constexpr i32 kBitRates[] = {8,  16,  24,  32,  40,  48,  56,  64,  80,
+                             96, 112, 128, 160, 192, 224, 256, 320, 384};
+
+// The rates below this one are MPEG-2 rates, whose bit rates stop at 160.
+constexpr u32 kMpeg1LowestRate = 32000;
+constexpr i32 kMpeg2HighestBitRate = 160;
+constexpr i32 kMpeg1LowestBitRate = 32;
+
+template <typename T>
+T LookUp(platform::ModuleHandle library, const char* name) {
+  return reinterpret_cast<T>(platform::FindSymbol(library, name));
+}
+
+}  // namespace
+
+TooLameEncoder::TooLameEncoder() : channelPointers{frameBuffers[0], frameBuffers[1]} {}
+
+TooLameEncoder::~TooLameEncoder() {
+  Unload();
+}
+
+ResultCode TooLameEncoder::Setup(u32 inputRate, const char* subFormat, u32 inputChannels) {
+  Unload();
+  library = platform::LoadModule(kLibraryName);
+  if (library == nullptr) return kMissingComponent;
+  init = LookUp<TooLameInitFunction>(library, "toolameInit");
+  encodeFrame = LookUp<TooLameEncodeFrameFunction>(library, "toolameEncodeFrame");
+  close = LookUp<TooLameCloseFunction>(library, "toolameClose");
+  if (init == nullptr || encodeFrame == nullptr || close == nullptr) {
+    Unload();
+    return kUnknownError;
+  }
+
+  // The highest rate is reached only as the fallback.
+  u32 rate = kRates[5];
+  for (int i = 0; i < 5; ++i) {
+    if (kRates[i] >= inputRate) {
+      rate = kRates[i];
+      break;
+    }
+  }
+  i32 chosenBitRate = rate < kMpeg1LowestRate ? 64 : 128;
+  int requested = 0;
+  if (subFormat != nullptr && std::sscanf(subFormat, "%d", &requested) == 1) {
+    chosenBitRate = requested;
+  }
+  i32 rounded = kBitRates[17];
+  for (int i = 0; i < 17; ++i) {
+    if (kBitRates[i] >= chosenBitRate) {
+      rounded = kBitRates[i];
+      break;
+    }
+  }
+  chosenBitRate = rounded;
+  if (rate < kMpeg1LowestRate && chosenBitRate > kMpeg2HighestBitRate) {
+    chosenBitRate = kMpeg2HighestBitRate;
+  }
+  // MPEG-1 has no bit rate this low; an MPEG-2 rate has.
+  if (rate >= kMpeg1LowestRate && chosenBitRate < kMpeg1LowestBitRate) rate = kRates[0];
+
+  sampleRate = rate;
+  bitRate = chosenBitRate;
+  channels = inputChannels;
+  return kOk;
+}
+
+void TooLameEncoder::BuildConfig(platform::FileHandle file, TooLameConfig* config) const {
+  std::memset(config, 0, sizeof *config);
+  config->structSize = kTooLameConfigSize;
+  config->file = static_cast<u32>(file);
+  config->bitRate = static_cast<u32>(bitRate);
+  config->channels = channels;
+  config->sampleRate = sampleRate;
+  config->jointStereo = channels == 2 ? 1 : 0;
+}
+
+ResultCode TooLameEncoder::Start(platform::FileHandle file) {
+  if (library == nullptr || encoder != nullptr) return kInvalidSequence;
+  TooLameConfig config;
+  BuildConfig(file, &config);
+  encoder = init(&config);
+  if (encoder == nullptr) return kUnknownError;
+  fill = 0;
+  channelPointers[0] = frameBuffers[0];
+  channelPointers[1] = frameBuffers[1];
+  return kOk;
+}
+
+ResultCode TooLameEncoder::Feed(float* const* samples, u32 frames) {
+  if (encoder == nullptr) return kInvalidSequence;
+  const u32 used = std::min(channels, 2u);
+  u32 done = 0;
+  while (done < frames) {
+    const u32 count = std::min(frames - done, kTooLameFrameSamples - fill);
+    for (u32 c = 0; c < used; ++c) {
+      std::memcpy(frameBuffers[c] + fill, samples[c] + done, count * sizeof(float));
+    }
+    fill += count;
+    done += count;
+    if (fill == kTooLameFrameSamples) {
+      encodeFrame(encoder, channelPointers);
+      fill = 0;
+    }
+  }
+  return kOk;
+}
+
+ResultCode TooLameEncoder::Finish() {
+  if (encoder == nullptr) return kInvalidSequence;
+  if (fill > 0) {
+    for (float* buffer : frameBuffers) {
+      std::fill(buffer + fill, buffer + kTooLameFrameSamples, 0.0f);
+    }
+    encodeFrame(encoder, channelPointers);
+    fill = 0;
+  }
+  close(encoder);
+  encoder = nullptr;
+  return kOk;
+}
+
+void TooLameEncoder::Unload() {
+  if (encoder != nullptr) close(encoder);
+  encoder = nullptr;
+  if (library != nullptr) platform::FreeModule(library);
+  library = nullptr;
+  init = nullptr;
+  encodeFrame = nullptr;
+  close = nullptr;
+}
+
+}  // namespace audio

@@ -1,0 +1,100 @@
+// An MPEG Layer II encoder library with the toolame interface, over
+// libtwolame. It appends the encoded stream to the file whose descriptor the
+// configuration record carries.
+
+#include <twolame.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <type_traits>
+
+#include "encoders/TooLameInterface.h"
+
+#define TOOLAME_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace audio {
+namespace {
+
+// Room for the largest Layer II frame (384 kbit/s at 32000 Hz) many times
+// over, so that one frame of input never overflows it.
+constexpr int kOutputSize = 16384;
+
+struct Encoder {
+  twolame_options* options = nullptr;
+  int file = -1;
+  u32 channels = 0;
+  u8 output[kOutputSize];
+};
+
+bool WriteAll(int file, const u8* data, int size) {
+  while (size > 0) {
+    const ssize_t n = ::write(file, data, static_cast<size_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<int>(n);
+  }
+  return true;
+}
+
+bool Configure(twolame_options* options, const TooLameConfig& config) {
+  if (config.channels == 1) {
+    twolame_set_mode(options, TWOLAME_MONO);
+  } else {
+    twolame_set_mode(options, config.jointStereo != 0 ? TWOLAME_JOINT_STEREO : TWOLAME_STEREO);
+  }
+  twolame_set_verbosity(options, 0);
+  twolame_set_num_channels(options, static_cast<int>(config.channels));
+  twolame_set_in_samplerate(options, static_cast<int>(config.sampleRate));
+  twolame_set_out_samplerate(options, static_cast<int>(config.sampleRate));
+  twolame_set_bitrate(options, static_cast<int>(config.bitRate));
+  return twolame_init_params(options) == 0;
+}
+
+}  // namespace
+}  // namespace audio
+
+using namespace audio;
+
+TOOLAME_EXPORT TooLameHandle toolameInit(const TooLameConfig* config) {
+  if (config == nullptr || config->structSize < kTooLameConfigSize) return nullptr;
+  if (config->channels != 1 && config->channels != 2) return nullptr;
+  Encoder* encoder = new (std::nothrow) Encoder;
+  if (encoder == nullptr) return nullptr;
+  encoder->options = twolame_init();
+  if (encoder->options == nullptr || !Configure(encoder->options, *config)) {
+    if (encoder->options != nullptr) twolame_close(&encoder->options);
+    delete encoder;
+    return nullptr;
+  }
+  encoder->file = static_cast<int>(config->file);
+  encoder->channels = config->channels;
+  return encoder;
+}
+
+TOOLAME_EXPORT int toolameEncodeFrame(TooLameHandle handle, const float* const* channels) {
+  auto* encoder = static_cast<Encoder*>(handle);
+  if (encoder == nullptr || channels == nullptr || channels[0] == nullptr) return -1;
+  const float* left = channels[0];
+  const float* right = encoder->channels > 1 && channels[1] != nullptr ? channels[1] : left;
+  const int bytes = twolame_encode_buffer_float32(encoder->options, left, right,
+                                                  static_cast<int>(kTooLameFrameSamples),
+                                                  encoder->output, kOutputSize);
+  if (bytes < 0) return -1;
+  return WriteAll(encoder->file, encoder->output, bytes) ? 0 : -1;
+}
+
+TOOLAME_EXPORT int toolameClose(TooLameHandle handle) {
+  auto* encoder = static_cast<Encoder*>(handle);
+  if (encoder == nullptr) return -1;
+  const int bytes = twolame_encode_flush(encoder->options, encoder->output, kOutputSize);
+  const bool written = bytes >= 0 && WriteAll(encoder->file, encoder->output, bytes);
+  twolame_close(&encoder->options);
+  delete encoder;
+  return written ? 0 : -1;
+}
+
+static_assert(std::is_same_v<decltype(&toolameInit), TooLameInitFunction>);
+static_assert(std::is_same_v<decltype(&toolameEncodeFrame), TooLameEncodeFrameFunction>);
+static_assert(std::is_same_v<decltype(&toolameClose), TooLameCloseFunction>);
