@@ -52,6 +52,9 @@ class FileWriterSink : public PullSink {
  protected:
   // Writes raw bytes at the current position; kCantWriteFile on failure.
   ResultCode WriteBytes(const void* data, u32 size);
+  // Closes the output before the writer is destroyed (an encoder library may
+  // need to reopen the finished file); file() is invalid afterwards.
+  void CloseFile() { file_.Reset(); }
 
  private:
   void FetchFormat();

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <strings.h>
+#include <sys/auxv.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -29,7 +31,16 @@ std::string NativeName(const char* name) {
   return name;
 }
 
-// The directory this library was loaded from, with a trailing slash.
+// The path of the running executable, or empty.
+std::string ExecutablePath() {
+  char buffer[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return {};
+  return std::string(buffer, static_cast<size_t>(length));
+}
+
+// The directory this library was loaded from, with a trailing slash. Linked
+// statically into a program, that is the program's directory.
 std::string OwnDirectory() {
   Dl_info info;
   if (::dladdr(reinterpret_cast<void*>(&OwnDirectory), &info) == 0 ||
@@ -37,6 +48,15 @@ std::string OwnDirectory() {
     return {};
   }
   std::string path = info.dli_fname;
+  // For the executable itself the loader reports argv[0], which may be
+  // relative or a bare name found on PATH; the program headers tell whether
+  // this code lies in the executable.
+  Dl_info program;
+  const auto* headers = reinterpret_cast<void*>(::getauxval(AT_PHDR));
+  if (headers != nullptr && ::dladdr(headers, &program) != 0 &&
+      program.dli_fbase == info.dli_fbase) {
+    path = ExecutablePath();
+  }
   const std::string::size_type slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
