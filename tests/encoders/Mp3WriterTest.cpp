@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,10 @@ struct Mp3Case {
   bool vbrHeader;
   bool floatInput;
 };
+
+void PrintTo(const Mp3Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const Mp3Case kRunCases[] = {
     {"Rate22050With320GivesMpeg2At160", Mp3Library::kLame, &kMp3ConstantBitRateFormat, "320 kbit/s",
@@ -262,6 +267,10 @@ struct Mp3FailureCase {
   std::vector<std::string> calls;
   bool emptyFile;
 };
+
+void PrintTo(const Mp3FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const Mp3FailureCase kFailureCases[] = {
     {"NoLibrary", Mp3Library::kNone, "", "128 kbit/s", 2, 0xFFFFFFFF, kMissingComponent, {}, true},
