@@ -20,6 +20,10 @@ class BitReservoir {
   // held) and appends up to `byteCount` bytes from `input`; reading starts at
   // the first kept byte.
   void Fill(i32 mainDataBegin, i32 byteCount, BitStreamInput& input);
+  // True when the reservoir holds the `mainDataBegin` bytes of earlier frames
+  // that a frame's main data starts with. It does not after a restart in the
+  // middle of a stream, until enough frames have been read.
+  bool HoldsMainDataBegin(u32 mainDataBegin) const { return mainDataBegin <= validBytes_; }
 
   // The next `n` bits (0 to 32), first bit highest; bits past the held data
   // read as 0.
@@ -48,7 +52,8 @@ class BitReservoir {
   static constexpr u32 kPadding = 8;
 
   u8 data_[kCapacity + kPadding];
-  u32 end_ = 0;  // bytes held
+  u32 end_ = 0;         // bytes held
+  u32 validBytes_ = 0;  // bytes at the end of the held ones that came from the stream
   u32 position_ = 0;
 };
 

@@ -2,6 +2,12 @@
 #pragma once
 
 #include "core/Types.h"
+#include "decoder/FrameHeader.h"
+
+namespace audio {
+class BitStreamInput;
+struct BandLayout;
+}  // namespace audio
 
 namespace audio {
 
@@ -33,5 +39,18 @@ struct Layer3SideInfo {
   u32 scfsi[2][4] = {};
   GranuleInfo granule[2][2];  // [granule][channel]
 };
+
+// Reads the side information that follows the header (and CRC) of a Layer
+// III frame. False when it is invalid (big_values above 288, or a
+// window-switched granule with block type 0).
+bool ReadLayer3SideInfo(BitStreamInput& input, const FrameHeader& header, const BandLayout& bands,
+                        Layer3SideInfo* sideInfo);
+
+// Bytes of main data that the frame carries after its side information;
+// negative for free-format frames.
+i32 Layer3MainDataBytes(const FrameHeader& header);
+
+// Size in bytes of the side information.
+i32 Layer3SideInfoBytes(const FrameHeader& header);
 
 }  // namespace audio

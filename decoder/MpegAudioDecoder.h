@@ -50,19 +50,27 @@ class MpegAudioDecoder {
   const char* streamType() const { return streamType_; }
   i32 sampleRate() const { return sampleRate_; }
   i32 maxChannels() const { return maxChannels_; }
+  // Channels of the frame that the last successful DecodeFrame decoded.
+  i32 frameChannels() const { return header_.channels; }
 
  private:
   bool FindSync();
   bool ParseHeader();
   void SkipToFrameEnd(u32 frameStart);
-  // Layer decoders; each returns the samples per channel written, or 0 when
-  // the input ended inside the frame.
-  i32 DecodeLayer1(float* const* out, int outCount, int fillCount);
-  i32 DecodeLayer2(float* const* out, int outCount, int fillCount);
-  i32 DecodeLayer3(float* const* out, int outCount, int fillCount);
+  // Layer decoders; each returns the samples per channel of the frame, 0
+  // when the input ended inside it, or kSkipFrame. With `out` null they only
+  // parse. Channels from `outCount` on are decoded but not synthesised.
+  i32 DecodeLayer1(float* const* out, int outCount);
+  i32 DecodeLayer2(float* const* out, int outCount);
+  i32 DecodeLayer3(float* const* out, int outCount);
   // Selects (and builds when it changes) the Layer II allocation table for
   // the current header; returns its subband limit.
   i32 SelectAllocTable();
+
+  // A Layer III frame whose main data begins in bytes the reservoir never
+  // received (the first frames after starting in the middle of a stream):
+  // decoding it would give noise, so it is passed over.
+  static constexpr i32 kSkipFrame = -1;
 
   const char* streamType_ = nullptr;
   i32 sampleRate_ = 0;
@@ -70,6 +78,7 @@ class MpegAudioDecoder {
   BitStreamInput* input_;
   FrameHeader header_;
   i32 allocTableId_ = -1;
+  i32 allocTableLimit_ = 0;
   Layer2AllocTable allocTable_;
   SynthesisFilter synthesis_[kMaxChannels];
   Layer3SideInfo sideInfo_;

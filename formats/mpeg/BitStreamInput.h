@@ -25,6 +25,10 @@ class BitStreamInput {
   virtual u32 BitPosition() const = 0;
   // True when no further bit can be delivered.
   virtual bool AtEnd() const = 0;
+  // True when a read since the last Reset asked for more bits than were left
+  // (the missing bits read as 0). Unlike AtEnd, this stays false when the
+  // data ends exactly where a frame ends.
+  virtual bool PastEnd() const = 0;
 };
 
 }  // namespace audio

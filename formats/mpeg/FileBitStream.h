@@ -34,6 +34,7 @@ class FileBitStream final : public BitStreamInput {
   void UnreadBits(u32 value, int n) override;
   u32 BitPosition() const override { return bitPos_; }
   bool AtEnd() const override { return bitPos_ >= totalBits_; }
+  bool PastEnd() const override { return pastEnd_; }
 
  private:
   // Loads the next part of the region into the buffer; false when none is left.
@@ -43,13 +44,14 @@ class FileBitStream final : public BitStreamInput {
   u32 dataStart_ = 0;
   u32 dataLength_ = 0;
   u8 buffer_[kBufferSize];
-  const u8* bufferEnd_ = buffer_ + kBufferSize;
+  const u8* bufferEnd_ = buffer_;
   u32 bytesLeft_ = 0;
-  const u8* readPtr_ = bufferEnd_;
+  const u8* readPtr_ = buffer_;
   u32 totalBits_ = 0;
   u32 bitPos_ = 0;
   u32 accumulator_ = 0;
   i32 count_ = 0;
+  bool pastEnd_ = false;
 };
 
 }  // namespace audio

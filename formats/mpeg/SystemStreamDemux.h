@@ -26,6 +26,7 @@ class SystemStreamDemux final : public BitStreamInput {
   void UnreadBits(u32 value, int n) override;
   u32 BitPosition() const override { return bitPos_; }
   bool AtEnd() const override;
+  bool PastEnd() const override { return pastEnd_; }
 
   // The stream ids found in the system header (0xB8, 0xB9 and 0 until one is
   // read). Only the audio id is used.
@@ -53,8 +54,8 @@ class SystemStreamDemux final : public BitStreamInput {
   u32 bitPos_ = 0;
   u32 bytesLeft_ = 0;
   u8 buffer_[kBufferSize];
-  const u8* bufferEnd_ = buffer_ + kBufferSize;
-  const u8* readPtr_ = bufferEnd_;
+  const u8* bufferEnd_ = buffer_;
+  const u8* readPtr_ = buffer_;
   u32 payloadLeft_ = 0;
   u32 accumulator_ = 0;
   i32 count_ = 0;
@@ -62,6 +63,7 @@ class SystemStreamDemux final : public BitStreamInput {
   u32 audioStreamId_ = 0xB8;
   u32 videoStreamId_ = 0xB9;
   u32 otherStreamId_ = 0;
+  bool pastEnd_ = false;
 };
 
 }  // namespace audio

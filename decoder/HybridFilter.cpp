@@ -1,0 +1,157 @@
+#include "decoder/HybridFilter.h"
+
+#include <cmath>
+
+namespace audio {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct HybridTables {
+  double cs[8];
+  double ca[8];
+  // Windows by block type 0-3, with the frequency inversion of odd subbands
+  // (negated odd outputs) folded into a second copy.
+  double window[2][4][36];
+  // 18-point DCT-IV: cos(pi / 72 (2j + 1)(2m + 1)).
+  double dct18[18][18];
+  // Short IMDCT: cos(pi / 24 (2i + 1 + 6)(2m + 1)).
+  double short12[12][6];
+
+  HybridTables() {
+    constexpr double kC[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+    for (int i = 0; i < 8; ++i) {
+      const double root = std::sqrt(1.0 + kC[i] * kC[i]);
+      cs[i] = 1.0 / root;
+      ca[i] = kC[i] / root;
+    }
+    double w[4][36];
+    for (int k = 0; k < 36; ++k) w[0][k] = std::sin(kPi / 36.0 * (k + 0.5));
+    for (int k = 0; k < 36; ++k) {
+      if (k < 18) {
+        w[1][k] = w[0][k];
+      } else if (k < 24) {
+        w[1][k] = 1.0;
+      } else if (k < 30) {
+        w[1][k] = std::sin(kPi / 12.0 * (k - 18 + 0.5));
+      } else {
+        w[1][k] = 0.0;
+      }
+      if (k < 6) {
+        w[3][k] = 0.0;
+      } else if (k < 12) {
+        w[3][k] = std::sin(kPi / 12.0 * (k - 6 + 0.5));
+      } else if (k < 18) {
+        w[3][k] = 1.0;
+      } else {
+        w[3][k] = w[0][k];
+      }
+      w[2][k] = k < 12 ? std::sin(kPi / 12.0 * (k + 0.5)) : 0.0;
+    }
+    for (int t = 0; t < 4; ++t) {
+      for (int k = 0; k < 36; ++k) {
+        window[0][t][k] = w[t][k];
+        window[1][t][k] = (k & 1) ? -w[t][k] : w[t][k];
+      }
+    }
+    for (int j = 0; j < 18; ++j) {
+      for (int m = 0; m < 18; ++m) dct18[j][m] = std::cos(kPi / 72.0 * (2 * j + 1) * (2 * m + 1));
+    }
+    for (int i = 0; i < 12; ++i) {
+      for (int m = 0; m < 6; ++m)
+        short12[i][m] = std::cos(kPi / 24.0 * (2 * i + 1 + 6) * (2 * m + 1));
+    }
+  }
+};
+
+const HybridTables& Tables() {
+  static const HybridTables tables;
+  return tables;
+}
+
+void AliasReduce(const HybridTables& t, const GranuleInfo& gi, double* values) {
+  int boundaries;
+  if (gi.blockType == 2) {
+    if (!gi.mixedBlock) return;
+    boundaries = 1;
+  } else {
+    boundaries = gi.maxSubband - 1;
+  }
+  for (int s = 0; s < boundaries; ++s) {
+    double* lower = values + 18 * s + 17;
+    double* upper = values + 18 * s + 18;
+    for (int i = 0; i < 8; ++i) {
+      const double a = lower[-i];
+      const double b = upper[i];
+      lower[-i] = a * t.cs[i] - b * t.ca[i];
+      upper[i] = b * t.cs[i] + a * t.ca[i];
+    }
+  }
+}
+
+// raw[k] = window[k] * sum_m in[m] cos(pi / 72 (2k + 1 + 18)(2m + 1)). The
+// 36 cosine rows are, up to sign, the 18 rows of a DCT-IV, so that is what is
+// computed: y[j] = sum_m in[m] cos(pi / 72 (2j + 1)(2m + 1)), then
+// raw[k] = y[k + 9] (k < 9), -y[26 - k] (k < 27), -y[k - 27].
+void LongImdct(const HybridTables& t, const double* in, const double* window, double* raw) {
+  double y[18];
+  for (int j = 0; j < 18; ++j) {
+    const double* c = t.dct18[j];
+    double sum = 0.0;
+    for (int m = 0; m < 18; ++m) sum += in[m] * c[m];
+    y[j] = sum;
+  }
+  for (int k = 0; k < 9; ++k) raw[k] = window[k] * y[k + 9];
+  for (int k = 9; k < 27; ++k) raw[k] = window[k] * -y[26 - k];
+  for (int k = 27; k < 36; ++k) raw[k] = window[k] * -y[k - 27];
+}
+
+// Three 12-point IMDCTs over the interleaved windows (line w + 3m is
+// frequency m of window w), overlapped at 6 + 6w.
+void ShortImdct(const HybridTables& t, const double* in, const double* window, double* raw) {
+  for (int k = 0; k < 36; ++k) raw[k] = 0.0;
+  for (int w = 0; w < 3; ++w) {
+    for (int i = 0; i < 12; ++i) {
+      const double* c = t.short12[i];
+      double sum = 0.0;
+      for (int m = 0; m < 6; ++m) sum += in[w + 3 * m] * c[m];
+      raw[6 + 6 * w + i] += window[i] * sum;
+    }
+  }
+}
+
+}  // namespace
+
+void HybridFilter(const GranuleInfo& gi, double* values, double (*overlap)[18],
+                  double (*rows)[32]) {
+  const HybridTables& t = Tables();
+  AliasReduce(t, gi, values);
+  const int maxb = gi.maxSubband < 32 ? gi.maxSubband : 32;
+  for (int s = 0; s < 32; ++s) {
+    double* carry = overlap[s];
+    if (s >= maxb) {
+      for (int r = 0; r < 18; ++r) {
+        rows[r][s] = carry[r];
+        carry[r] = 0.0;
+      }
+      continue;
+    }
+    const int type = gi.mixedBlock && s < 2 ? 0 : static_cast<int>(gi.blockType & 3);
+    // Odd subbands are frequency-inverted: their odd outputs change sign. The
+    // short windows' sign pattern follows the 12-point index i, as the
+    // inversion of output 6 + 6w + i has the parity of i.
+    const double* window = t.window[s & 1][type];
+    double raw[36];
+    if (type == 2) {
+      ShortImdct(t, values + 18 * s, window, raw);
+    } else {
+      LongImdct(t, values + 18 * s, window, raw);
+    }
+    for (int r = 0; r < 18; ++r) {
+      rows[r][s] = raw[r] + carry[r];
+      carry[r] = raw[18 + r];
+    }
+  }
+}
+
+}  // namespace audio

@@ -1,0 +1,15 @@
+// The Layer III hybrid filterbank: alias reduction, IMDCT with the block-type
+// window, overlap-add with the previous granule and frequency inversion.
+#pragma once
+
+#include "core/Types.h"
+#include "decoder/Layer3SideInfo.h"
+
+namespace audio {
+
+// Turns the 576 values of one channel and granule into 18 rows of 32
+// subband samples. `overlap` is the channel's 32 x 18 carry from the previous
+// granule and is updated. The values are altered by the alias reduction.
+void HybridFilter(const GranuleInfo& gi, double* values, double (*overlap)[18], double (*rows)[32]);
+
+}  // namespace audio

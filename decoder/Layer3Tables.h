@@ -1,0 +1,74 @@
+// Constant tables of Layer III decoding, built once per process on first use
+// and shared read-only by every decoder.
+#pragma once
+
+#include "core/Types.h"
+
+namespace audio {
+
+constexpr int kLongBands = 22;
+constexpr int kShortBands = 13;
+constexpr int kGranuleLines = 576;
+
+// Scale-factor band boundaries of one sample rate, in spectral lines.
+struct BandLayout {
+  u16 longWidth[kLongBands];
+  u16 shortWidth[kShortBands];      // lines of one window
+  u16 longStart[kLongBands + 1];    // longStart[22] = 576
+  u16 shortStart[kShortBands + 1];  // three windows counted together
+};
+
+// One scale-factor band (one window of it, for short bands) in the order the
+// Huffman data codes the spectrum.
+struct BandMapEntry {
+  u16 pairs;  // lines / 2
+  u16 firstLine;
+  u8 window;  // 0-2 short window (lines 3 apart), 3 long band (consecutive)
+  u8 band;
+};
+
+struct BandMaps {
+  BandMapEntry longMap[kLongBands];
+  BandMapEntry shortMap[3 * kShortBands];
+  BandMapEntry mixedMap[kLongBands + 3 * kShortBands];
+  int mixedCount;
+  // Long bands that a mixed block codes before its short bands.
+  int mixedLongBands;
+};
+
+// A lookup-table form of one Huffman code: index the root by the next
+// rootWidth bits; a node with width 0 is a leaf whose code is `length` bits
+// long, otherwise it names the subtable at `value` indexed by the next
+// `width` bits after the first `length` bits.
+struct HuffmanNode {
+  u16 value;
+  u8 length;
+  u8 width;
+};
+
+struct HuffmanLookup {
+  const HuffmanNode* nodes;  // null: the table codes only zeros and takes no bits
+  int rootWidth;
+};
+
+constexpr int kPowerTableSize = 8207;  // 15 + 2^13 - 1 is the largest magnitude
+constexpr int kGainTableSize = 439;
+constexpr int kHuffmanNodeCapacity = 6144;
+
+struct Layer3Tables {
+  double power[kPowerTableSize];  // i^(4/3)
+  double gain[kGainTableSize];    // 2^(-0.25 (k - 256 + 210))
+  BandLayout bands[9];
+  BandMaps maps[9];
+  HuffmanLookup bigValue[32];
+  u8 linbits[32];
+  HuffmanLookup count1[2];
+  HuffmanNode nodes[kHuffmanNodeCapacity];
+  int nodeCount;
+};
+
+// Builds the tables on the first call; safe when several threads make the
+// first call at once.
+const Layer3Tables& GetLayer3Tables();
+
+}  // namespace audio
