@@ -167,7 +167,7 @@ void FrameWalker::Walk(u64 position, u64 end) {
     } else {
       std::memcpy(id, header, 4);
       entry = FindFrame(id);
-      size = version_ == 3 ? ReadBe32(header + 6) : ReadSyncsafe32(header + 6);
+      size = version_ == 3 ? ReadBe32(header + 4) : ReadSyncsafe32(header + 4);
     }
     const u64 next = data + size;
     if (next > end) return;

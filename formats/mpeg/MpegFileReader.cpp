@@ -1,5 +1,6 @@
 #include "formats/mpeg/MpegFileReader.h"
 
+#include <cstring>
 #include <new>
 
 #include "formats/mpeg/FileBitStream.h"
@@ -110,6 +111,15 @@ ResultCode MpegFileReader::Process() {
 
   const i32 decoded = decoder_->DecodeFrame(frameBuffers_.get(), true, static_cast<int>(channels));
   if (decoded <= 0) return downstream->EndOfStream();
+
+  // The decoder fills only the channels it has seen since the restart: a
+  // mono frame at the start of a stream with stereo frames later leaves the
+  // second buffer to us.
+  const int seen = decoder_->maxChannels();
+  for (int c = seen; seen > 0 && c < static_cast<int>(channels); ++c) {
+    std::memcpy(frameBuffers_[c], frameBuffers_[c % seen],
+                sizeof(float) * static_cast<u32>(decoded));
+  }
 
   u32 first = 0;
   u32 count = static_cast<u32>(decoded);

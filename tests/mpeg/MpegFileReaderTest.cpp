@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/mpeg/MpegFileReader.h"
+#include "formats/mpeg/MpegFormat.h"
+#include "mpeg/MpegFixtures.h"
+
+namespace audio::test {
+namespace {
+
+constexpr int kMp3Desc = 3;     // "mp3" in MpegReaderFormats()
+constexpr int kSystemDesc = 4;  // "mpeg"
+
+struct ReadResult {
+  ResultCode open = kUnknownError;
+  ResultCode run = kUnknownError;
+  u32 frames = 0;
+  u32 channels = 0;
+  u32 rate = 0;
+  u32 blockFrames = 0;
+  std::string type;
+  u32 gap = 0;
+  std::vector<std::vector<float>> samples;
+  u32 largestBlock = 0;
+  std::string tags[kTagCount];
+
+  size_t length() const { return samples.empty() ? 0 : samples[0].size(); }
+};
+
+// Opens `file` with the reader of descriptor `descIndex` and, when that
+// succeeds, runs it twice into a recording sink (the second run must repeat
+// the first).
+ReadResult ReadMpeg(const Bytes& file, int descIndex = kMp3Desc,
+                    const std::string& name = "reader-input.mp3") {
+  ReadResult result;
+  ScratchFile scratch(name, file);
+  const FileFormatDesc* desc = MpegReaderFormats()[descIndex];
+  std::unique_ptr<MpegFileReader> reader(
+      static_cast<MpegFileReader*>(OpenMpegReader(scratch.Release(), name.c_str(), desc)));
+  EXPECT_NE(reader, nullptr);
+  if (!reader) return result;
+  for (int i = 0; i < kTagCount; ++i) {
+    if (const char* tag = reader->GetTag(i)) result.tags[i] = tag;
+  }
+  result.open = reader->Open();
+  if (Failed(result.open)) return result;
+  reader->GetFormat(&result.frames, &result.channels, &result.rate, &result.blockFrames);
+  result.type = reader->sampleFormat;
+  result.gap = reader->gapSamples();
+
+  for (int pass = 0; pass < 2; ++pass) {
+    RecordingSink sink;
+    sink.channelCount = result.channels;
+    Connect(reader.get(), &sink);
+    const ResultCode run = sink.Run();
+    Disconnect(&sink);
+    if (pass == 0) {
+      result.run = run;
+      result.samples = sink.samples;
+      result.largestBlock = sink.largestBlock;
+    } else {
+      EXPECT_EQ(run, result.run);
+      EXPECT_EQ(sink.samples, result.samples) << "a second run differs";
+    }
+  }
+  return result;
+}
+
+Bytes VectorBytes(const std::string& name) {
+  return ReadWholeFile(DataPath("vectors/" + name));
+}
+
+TEST(MpegFileReaderTest, SilentFramesFormatAndLength) {
+  const ReadResult r = ReadMpeg(SilentFrames(10));
+  ASSERT_EQ(r.open, kOk);
+  EXPECT_EQ(r.frames, 10 * kFrameSamples);
+  EXPECT_EQ(r.channels, 2u);
+  EXPECT_EQ(r.rate, 44100u);
+  EXPECT_EQ(r.blockFrames, kFrameSamples);
+  EXPECT_EQ(r.type, "MPEG-1 layer III");
+  EXPECT_EQ(r.gap, 0u);
+  EXPECT_EQ(r.run, kOk);
+  ASSERT_EQ(r.samples.size(), 2u);
+  EXPECT_EQ(r.length(), 10 * kFrameSamples);
+  EXPECT_LE(r.largestBlock, kFrameSamples);
+  for (const auto& channel : r.samples) {
+    for (float s : channel) ASSERT_EQ(s, 0.0f);
+  }
+}
+
+TEST(MpegFileReaderTest, MonoFirstFrameInAStereoStream) {
+  const ReadResult r = ReadMpeg(Cat({SilentFrame(true), SilentFrames(3)}));
+  ASSERT_EQ(r.open, kOk);
+  EXPECT_EQ(r.channels, 2u);
+  EXPECT_EQ(r.length(), 4 * kFrameSamples);
+  ASSERT_EQ(r.samples.size(), 2u);
+  // The mono frame reaches both channels.
+  EXPECT_EQ(r.samples[1], r.samples[0]);
+}
+
+TEST(MpegFileReaderTest, TagsOfEveryKindAroundTheFrames) {
+  const Bytes zero8 = {0};
+  const Bytes zero16 = {0, 0};
+  const Bytes v23 = Id3Tag(3,
+                           Cat({Id3Frame(3, "TIT2", TextBody(0, Str("Title 2.3"))),
+                                Id3Frame(3, "TPE1", TextBody(1, Utf16(u"Artist", false, true))),
+                                Id3Frame(3, "COMM",
+                                         Cat({Bytes{1}, Str("eng"), Utf16(u"", false, true), zero16,
+                                              Utf16(u"Wide comment", false, true)})),
+                                Id3Frame(3, "TCON", TextBody(0, Str("(17)"))),
+                                Id3Frame(3, "TRCK", TextBody(0, Str("5/10")))}),
+                           0, 100);
+  const Bytes v24 = Id3Tag(
+      4, Cat({Id3Frame(4, "TIT2", TextBody(3, Str("T\xC3\xADtulo"))),
+              Id3Frame(4, "TALB", TextBody(2, Utf16(u"Album", true, false))),
+              Id3Frame(4, "COMM", Cat({Bytes{3}, Str("eng"), zero8, Str("UTF-8 comment")}))}));
+  const Bytes v1 = Id3v1("V1 title", "V1 artist", "V1 album", "2004", "V1 comment", 9, 17);
+  const Bytes lyrics = Lyrics3v2("IND0000210LYR00011la la la la");
+
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<std::pair<int, std::string>> expected;
+  };
+  const Case cases[] = {
+      {"ID3v2.3 with UTF-16",
+       Cat({v23, SilentFrames(4)}),
+       {{kTagTitle, "Title 2.3"},
+        {kTagArtist, "Artist"},
+        {kTagComment, "Wide comment"},
+        {kTagGenre, "(17)Rock"},
+        {kTagTrack, "5"}}},
+      {"ID3v2.4 with UTF-8 and UTF-16 without byte-order mark",
+       Cat({v24, SilentFrames(4)}),
+       {{kTagTitle, "T\xC3\xADtulo"}, {kTagAlbum, "Album"}, {kTagComment, "UTF-8 comment"}}},
+      {"ID3v1.1 and Lyrics3v2 at the end",
+       Cat({SilentFrames(4), lyrics, v1}),
+       {{kTagTitle, "V1 title"},
+        {kTagArtist, "V1 artist"},
+        {kTagAlbum, "V1 album"},
+        {kTagYear, "2004"},
+        {kTagComment, "V1 comment"},
+        {kTagGenre, "(17)Rock"},
+        {kTagTrack, "9"}}},
+      {"all of them: ID3v1 has the last word",
+       Cat({v23, SilentFrames(4), lyrics, v1}),
+       {{kTagTitle, "V1 title"},
+        {kTagArtist, "V1 artist"},
+        {kTagComment, "V1 comment"},
+        {kTagGenre, "(17)Rock"},
+        {kTagTrack, "9"}}},
+      {"no tags: the title is the file name", SilentFrames(4), {{kTagTitle, "reader-input"}}},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = ReadMpeg(c.file);
+    ASSERT_EQ(r.open, kOk) << c.name;
+    // The tag blocks are not decoded as audio.
+    EXPECT_EQ(r.frames, 4 * kFrameSamples) << c.name;
+    EXPECT_EQ(r.length(), 4 * kFrameSamples) << c.name;
+    EXPECT_EQ(r.tags[kTagInputPath], "reader-input.mp3") << c.name;
+    for (const auto& [index, text] : c.expected) EXPECT_EQ(r.tags[index], text) << c.name;
+  }
+}
+
+TEST(MpegFileReaderTest, InfoFrameGapOnSilence) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    ResultCode open;
+    u32 frames;
+  };
+  const Case cases[] = {
+      // The Info frame itself is not audio: 10 frames remain.
+      {"delay 576, padding 1000", Cat({InfoFrame(576, 1000), SilentFrames(10)}), kOk,
+       10 * kFrameSamples - 1576},
+      {"Xing, mono", Cat({InfoFrame(576, 1000, true, "Xing"), SilentFrames(3, true)}), kOk,
+       3 * kFrameSamples - 1576},
+      {"no gap announced", Cat({InfoFrame(0, 0), SilentFrames(2)}), kOk, 2 * kFrameSamples},
+      {"gap of 1776 over 1152 samples", Cat({InfoFrame(576, 1200), SilentFrames(1)}), kInvalidFile,
+       0},
+      {"gap equal to the samples", Cat({InfoFrame(576, 576), SilentFrames(1)}), kInvalidFile, 0},
+      {"only the Info frame", InfoFrame(576, 1000), kNoAudioData, 0},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = ReadMpeg(c.file);
+    EXPECT_EQ(r.open, c.open) << c.name;
+    if (c.open != kOk) continue;
+    EXPECT_EQ(r.frames, c.frames) << c.name;
+    EXPECT_EQ(r.run, kOk) << c.name;
+    EXPECT_EQ(r.length(), c.frames) << c.name;
+  }
+}
+
+// A real Layer III stream behind an Info frame: the delivered samples are the
+// plain decode shifted by the encoder delay plus the decoder's 529 samples,
+// and cut to the announced length.
+TEST(MpegFileReaderTest, GapDropsEncoderAndDecoderDelayAtTheStartAndPaddingAtTheEnd) {
+  const Bytes stream = VectorBytes("l3-sin1k0db.bit");
+  if (stream.empty()) GTEST_SKIP() << "vector l3-sin1k0db.bit not present";
+  const ReadResult plain = ReadMpeg(stream);
+  ASSERT_EQ(plain.open, kOk);
+  ASSERT_EQ(plain.length(), plain.frames);
+  ASSERT_GT(plain.frames, 10000u);
+
+  struct Case {
+    u32 delay;
+    u32 padding;
+    u32 firstSample;  // of the plain decode
+  };
+  const Case cases[] = {
+      {576, 1000, 576 + 529},
+      {1105, 2000, 1105 + 529},
+      {0, 529, 529},
+      // Padding shorter than the decoder delay: the start moves by what the
+      // padding allows, so that the length still holds.
+      {576, 100, 676},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = ReadMpeg(Cat({InfoFrame(c.delay, c.padding), stream}));
+    ASSERT_EQ(r.open, kOk);
+    const u32 expected = plain.frames - c.delay - c.padding;
+    EXPECT_EQ(r.frames, expected) << c.delay << "/" << c.padding;
+    ASSERT_EQ(r.length(), expected) << c.delay << "/" << c.padding;
+    for (u32 ch = 0; ch < r.channels; ++ch) {
+      const std::vector<float> want(plain.samples[ch].begin() + c.firstSample,
+                                    plain.samples[ch].begin() + c.firstSample + expected);
+      EXPECT_EQ(r.samples[ch], want) << c.delay << "/" << c.padding << " channel " << ch;
+    }
+  }
+}
+
+TEST(MpegFileReaderTest, SystemStreamDeliversTheAudioOfItsFirstAudioStream) {
+  const Bytes elementary = VectorBytes("l2-fl10.bit");
+  if (elementary.empty()) GTEST_SKIP() << "vector l2-fl10.bit not present";
+  const ReadResult plain = ReadMpeg(elementary);
+  ASSERT_EQ(plain.open, kOk);
+
+  const ReadResult system = ReadMpeg(SystemStreamOf(elementary), kSystemDesc, "system.mpg");
+  ASSERT_EQ(system.open, kOk);
+  EXPECT_EQ(system.gap, 0u);
+  EXPECT_EQ(system.frames, plain.frames);
+  EXPECT_EQ(system.channels, plain.channels);
+  EXPECT_EQ(system.rate, plain.rate);
+  EXPECT_EQ(system.type, "MPEG-1 layer II");
+  EXPECT_EQ(system.samples, plain.samples);
+
+  // A second audio stream listed after the first is left out.
+  Bytes twoStreams = Cat({PackHeader(), SystemHeader({0xC0, 0xC1})});
+  const Bytes other = SilentFrames(3);
+  for (size_t at = 0; at < elementary.size(); at += 1500) {
+    const size_t size = std::min<size_t>(1500, elementary.size() - at);
+    twoStreams =
+        Cat({twoStreams, Packet(0xC1, other),
+             Packet(0xC0, Bytes(elementary.begin() + static_cast<std::ptrdiff_t>(at),
+                                elementary.begin() + static_cast<std::ptrdiff_t>(at + size)))});
+  }
+  const ReadResult first = ReadMpeg(twoStreams, kSystemDesc, "two.mpg");
+  ASSERT_EQ(first.open, kOk);
+  EXPECT_EQ(first.samples, plain.samples);
+}
+
+TEST(MpegFileReaderTest, BadInput) {
+  const Bytes frames = SilentFrames(5);
+  Bytes truncated = frames;
+  truncated.resize(truncated.size() - 200);
+  Bytes tagPastEnd = Id3Tag(3, Id3Frame(3, "TIT2", TextBody(0, Str("x"))));
+  tagPastEnd[7] = 0x7F;  // about 2 MB
+  // The Xing marker fits the data, the fields it announces do not.
+  Bytes xingAtEnd = SilentFrame();
+  std::copy_n("Xing\0\0\0\x0F", 8, xingAtEnd.begin() + 36);
+  xingAtEnd.resize(150);
+  const Bytes system = SystemStreamOf(frames, 1000);
+  // Overlapping blocks: an ID3v2 tag that covers the file and ends in what
+  // looks like an ID3v1 tag, and a Lyrics3 block whose start lies inside the
+  // ID3v2 tag.
+  const Bytes overlapping = Id3Tag(
+      3, Cat({Id3Frame(3, "TIT2", TextBody(0, Str("x"))), Id3v1("t", "", "", "", "", 0, 0)}));
+  const Bytes lyricsInsideTag =
+      Cat({Id3Tag(3, Cat({Str("LYRICSBEGIN"), Bytes(200, 0)})), Str("000211LYRICS200")});
+
+  struct Case {
+    const char* name;
+    Bytes file;
+    int desc;
+    ResultCode open;
+    u32 minFrames;  // when Open succeeds: at least this many samples...
+    u32 maxFrames;  // ...and at most this many
+  };
+  const Case cases[] = {
+      {"empty file", Bytes{}, kMp3Desc, kNoAudioData, 0, 0},
+      {"only an ID3v2 tag", Id3Tag(3, Id3Frame(3, "TIT2", TextBody(0, Str("x")))), kMp3Desc,
+       kNoAudioData, 0, 0},
+      {"an ID3v2 tag and bytes that are no frames",
+       Cat({Id3Tag(3, Bytes(20, 0)), Bytes(3000, 0x11)}), kMp3Desc, kInvalidFile, 0, 0},
+      // A tag is looked for only in files longer than one.
+      {"only an ID3v1 tag", Id3v1("t", "", "", "", "", 0, 0), kMp3Desc, kInvalidFile, 0, 0},
+      {"an ID3v1 tag after a byte", Cat({Bytes{0}, Id3v1("t", "", "", "", "", 0, 0)}), kMp3Desc,
+       kInvalidFile, 0, 0},
+      {"an ID3v1 tag after an ID3v2 tag",
+       Cat({Id3Tag(3, Bytes(10, 0)), Id3v1("t", "", "", "", "", 0, 0)}), kMp3Desc, kNoAudioData, 0,
+       0},
+      {"ID3v2 and ID3v1 overlapping", overlapping, kMp3Desc, kNoAudioData, 0, 0},
+      {"Lyrics3 reaching into the ID3v2 tag", lyricsInsideTag, kMp3Desc, kNoAudioData, 0, 0},
+      {"a tag whose size runs past the end", Cat({tagPastEnd, frames}), kMp3Desc, kOk,
+       5 * kFrameSamples, 5 * kFrameSamples},
+      {"a truncated last frame", truncated, kMp3Desc, kOk, 4 * kFrameSamples, 5 * kFrameSamples},
+      {"a Xing header at the end of the data", xingAtEnd, kMp3Desc, kInvalidFile, 0, 0},
+      {"garbage", Bytes(5000, 0x5A), kMp3Desc, kInvalidFile, 0, 0},
+      {"a system stream that ends inside a packet", Bytes(system.begin(), system.end() - 700),
+       kSystemDesc, kOk, 1 * kFrameSamples, 4 * kFrameSamples},
+      {"a system stream cut inside a packet header", Bytes(system.begin(), system.begin() + 40),
+       kSystemDesc, kInvalidFile, 0, 0},
+      {"a system stream without a system header", Cat({PackHeader(), Packet(0xC0, frames)}),
+       kSystemDesc, kInvalidFile, 0, 0},
+      {"an elementary stream read as a system stream", frames, kSystemDesc, kInvalidFile, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = ReadMpeg(c.file, c.desc);
+    EXPECT_EQ(r.open, c.open) << c.name;
+    if (Failed(c.open)) continue;
+    EXPECT_EQ(r.run, kOk) << c.name;
+    EXPECT_GE(r.frames, c.minFrames) << c.name;
+    EXPECT_LE(r.frames, c.maxFrames) << c.name;
+    EXPECT_EQ(r.length(), r.frames) << c.name;
+  }
+}
+
+TEST(MpegFileReaderTest, StartWithoutOpenAndProcessWithoutSink) {
+  ScratchFile scratch("unopened.mp3", SilentFrames(2));
+  std::unique_ptr<MpegFileReader> reader(static_cast<MpegFileReader*>(
+      OpenMpegReader(scratch.Release(), "unopened.mp3", MpegReaderFormats()[kMp3Desc])));
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->Process(), kInvalidSequence);
+  ASSERT_EQ(reader->Open(), kOk);
+  ASSERT_EQ(reader->Start(), kOk);
+  EXPECT_EQ(reader->Process(), kInvalidSequence);  // no downstream
+  EXPECT_EQ(reader->Seek(100), 0u);                // not seekable
+}
+
+}  // namespace
+}  // namespace audio::test
