@@ -1,0 +1,165 @@
+// Damaged and hostile WAVE files: each gives a clear code or a bounded
+// result, never a crash, a hang or an allocation the file does not back.
+#include <gtest/gtest.h>
+
+#include "WavTestUtil.h"
+
+namespace audio::test {
+namespace {
+
+Bytes Truncated(Bytes bytes, size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+Bytes RawChunk(const std::string& id, u32 size, const Bytes& body) {
+  Bytes b;
+  PutText(b, id);
+  PutLe32(b, size);
+  Append(b, body);
+  return b;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes b;
+  for (const Bytes& part : parts) Append(b, part);
+  return b;
+}
+
+// LIST INFO nested `depth` times around one INAM, built in one pass.
+Bytes DeepLists(int depth) {
+  const Bytes inner = Chunk("INAM", {'n', 'e', 's', 't', 'e', 'd', 0, 0});
+  Bytes b;
+  b.reserve(static_cast<size_t>(depth) * 12 + inner.size());
+  for (int i = 0; i < depth; ++i) {
+    PutText(b, "LIST");
+    PutLe32(b, static_cast<u32>(4 + (depth - i - 1) * 12 + inner.size()));
+    PutText(b, "INFO");
+  }
+  Append(b, inner);
+  return b;
+}
+
+struct BadCase {
+  const char* what;
+  Bytes file;
+  ResultCode open;
+  u32 frames;  // when open succeeds
+};
+
+std::vector<BadCase> BadCases() {
+  const Bytes good = SimpleWave();
+  const Bytes fmt16 = Fmt(1, 1, 8000, 16);
+  const Bytes data4 = Chunk("data", Pcm16({1, 2, 3, 4}));
+  Bytes hugeCue = RawChunk("cue ", 28, {});
+  PutLe32(hugeCue, 0xFFFFFFFFu);  // claims 4 billion points, holds one
+  Append(hugeCue, Bytes(24, 0));
+  hugeCue[8 + 4] = 1;  // identifier 1
+  return {
+      {"empty file", {}, kInvalidFile, 0},
+      {"only RIFF", Truncated(good, 4), kInvalidFile, 0},
+      {"header without fmt", Truncated(good, 12), kInvalidFile, 0},
+      {"cut inside fmt", Truncated(good, 12 + 8 + 10), kInvalidFile, 0},
+      {"cut inside a chunk header", Truncated(good, 12 + 24 + 5), kNoAudioData, 0},
+      {"cut inside the samples", Truncated(good, good.size() - 3), kOk, 2},
+      {"fmt without data", Wave(fmt16), kNoAudioData, 0},
+      {"data before fmt", Wave(Concat({data4, fmt16})), kInvalidFile, 0},
+      {"zero channels", Wave(Concat({Fmt(1, 0, 8000, 16), data4})), kInvalidFile, 0},
+      {"zero bits", Wave(Concat({Fmt(1, 1, 8000, 0), data4})), kInvalidFile, 0},
+      {"zero bits float", Wave(Concat({Fmt(3, 1, 8000, 0), data4})), kInvalidFile, 0},
+      {"zero rate", Wave(Concat({Fmt(1, 1, 0, 16), data4})), kInvalidFile, 0},
+      {"zero channels mu-law", Wave(Concat({Fmt(7, 0, 8000, 8), data4})), kInvalidFile, 0},
+      {"40-bit PCM", Wave(Concat({Fmt(1, 1, 8000, 40), data4})), kUnsupportedDataFormat, 0},
+      {"128-bit float", Wave(Concat({Fmt(3, 1, 8000, 128), data4})), kUnsupportedDataFormat, 0},
+      {"ADPCM tag", Wave(Concat({Fmt(2, 1, 8000, 4), data4})), kUnsupportedCompression, 0},
+      {"MPEG tag", Wave(Concat({Fmt(0x55, 1, 8000, 0), data4})), kUnsupportedCompression, 0},
+      {"extensible unknown GUID",
+       Wave(Concat({Chunk("fmt ", ExtensibleFmtBody(1, 8000, 16, 16, 4, kPcmGuid + 1)), data4})),
+       kUnsupportedCompression, 0},
+      {"extensible too short",
+       Wave(Concat(
+           {Chunk("fmt ", Truncated(ExtensibleFmtBody(1, 8000, 16, 16, 4, kPcmGuid), 18)), data4})),
+       kInvalidFile, 0},
+      {"extensible 48-bit",
+       Wave(Concat({Chunk("fmt ", ExtensibleFmtBody(1, 8000, 48, 48, 4, kPcmGuid)), data4})),
+       kUnsupportedDataFormat, 0},
+      {"fmt shorter than its fields",
+       Wave(Concat({Chunk("fmt ", Truncated(FmtBody(1, 1, 8000, 16), 14)), data4})), kInvalidFile,
+       0},
+      {"data size 0xFFFFFFFF",
+       Wave(Concat({fmt16, RawChunk("data", 0xFFFFFFFFu, Pcm16({1, 2, 3}))})), kOk, 3},
+      {"RIFF size 0xFFFFFFFF",
+       Concat({RawChunk("RIFF", 0xFFFFFFFFu, {'W', 'A', 'V', 'E'}), fmt16, data4}), kOk, 4},
+      {"cue count beyond the chunk",
+       SimpleWave(Concat({hugeCue, List("LIST", "adtl", Chunk("labl", {1, 0, 0, 0, 'x', 0}))})),
+       kOk, 4},
+      {"cue size beyond the file", SimpleWave(RawChunk("cue ", 0xFFFFFFF0u, {3, 0, 0, 0})), kOk, 4},
+      {"labl size beyond the file",
+       SimpleWave(Concat({hugeCue, RawChunk("labl", 0xFFFFFFF0u, {1, 0, 0, 0, 'a', 'b'})})), kOk,
+       4},
+      {"labl shorter than its identifier", SimpleWave(RawChunk("labl", 2, {1, 0})), kOk, 4},
+      {"INFO size beyond the file", SimpleWave(RawChunk("INAM", 0xFFFFFFF0u, {'a', 'b', 'c'})), kOk,
+       4},
+      {"smpl cut short", SimpleWave(RawChunk("smpl", 60, {1, 2, 3})), kOk, 4},
+      {"rgad cut short", SimpleWave(RawChunk("rgad", 8, {1, 2})), kOk, 4},
+      {"fact cut short",
+       Concat({RawChunk("RIFF", 0xFFFFFFFFu, {'W', 'A', 'V', 'E'}), Fmt(7, 1, 8000, 8),
+               Chunk("data", Bytes(6, 0xFF)), RawChunk("fact", 4, {9})}),
+       kOk, 6},
+      {"lists nested 100000 deep", SimpleWave(DeepLists(100000)), kOk, 4},
+      {"chunks of size 0 to the end", SimpleWave(Bytes(4000, 0)), kOk, 4},
+  };
+}
+
+TEST(WavBadInput, EachCaseGivesAClearCodeAndNoCrash) {
+  for (const BadCase& c : BadCases()) {
+    SCOPED_TRACE(c.what);
+    OpenedWav wav = OpenWavBytes(c.file, "bad.wav");
+    ASSERT_EQ(wav.result, c.open) << ResultMessage(wav.result);
+    if (Failed(c.open)) continue;
+    EXPECT_EQ(wav.reader->frames, c.frames);
+    CollectingSink sink;
+    EXPECT_EQ(Drain(wav.reader.get(), &sink), kOk);
+    EXPECT_EQ(sink.frames(), c.frames);
+  }
+}
+
+TEST(WavBadInput, ANestedTitleIsReadWithinTheDepthLimitOnly) {
+  OpenedWav shallow = OpenWavBytes(SimpleWave(DeepLists(3)), "shallow.wav");
+  ASSERT_EQ(shallow.result, kOk);
+  EXPECT_EQ(TagText(shallow.reader.get(), kTagTitle), "nested");
+  // Too deep to be walked: the title stays the file name.
+  OpenedWav deep = OpenWavBytes(SimpleWave(DeepLists(100000)), "deep.wav");
+  ASSERT_EQ(deep.result, kOk);
+  EXPECT_EQ(TagText(deep.reader.get(), kTagTitle), "deep");
+}
+
+TEST(WavBadInput, TheStartOfAReaderWithoutFramesReportsNoAudioData) {
+  Bytes chunks = Fmt(1, 2, 8000, 16);
+  Append(chunks, Chunk("data", {1, 2, 3}));  // less than one frame
+  OpenedWav wav = OpenWavBytes(Wave(chunks), "short.wav");
+  ASSERT_EQ(wav.result, kOk);
+  EXPECT_EQ(wav.reader->frames, 0u);
+  CollectingSink sink;
+  EXPECT_EQ(Drain(wav.reader.get(), &sink), kNoAudioData);
+}
+
+TEST(WavBadInput, TheCueListOfALabelWithoutTextIsAnEmptyLabel) {
+  Bytes extra;
+  PutText(extra, "cue ");
+  PutLe32(extra, 28);
+  PutLe32(extra, 1);
+  PutLe32(extra, 1);
+  PutLe32(extra, 0);
+  PutText(extra, "data");
+  PutLe32(extra, 0);
+  PutLe32(extra, 0);
+  PutLe32(extra, 42);
+  Append(extra, List("LIST", "adtl", Chunk("labl", {1, 0, 0, 0})));
+  OpenedWav wav = OpenWavBytes(SimpleWave(extra), "empty-label.wav");
+  ASSERT_EQ(wav.result, kOk);
+  EXPECT_EQ(TagText(wav.reader.get(), kTagCueList), "42=\"\"");
+}
+
+}  // namespace
+}  // namespace audio::test
