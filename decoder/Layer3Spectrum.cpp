@@ -140,7 +140,9 @@ void DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
     map = gi.mixedBlock ? maps.mixedMap : maps.shortMap;
     mapCount = gi.mixedBlock ? maps.mixedCount : 3 * kShortBands;
   }
-  const u8* pretab = !shortBlocks && gi.preflag != 0 ? kPretab : kNoPretab;
+  // Only long bands take the pre-emphasis, including the long part of a
+  // mixed block.
+  const u8* pretab = gi.preflag != 0 ? kPretab : kNoPretab;
   SpectrumWriter out(map, mapCount, store, pretab, gi, tables, values);
   if (shortBlocks && gi.mixedBlock) {
     out.last_[0] = out.last_[1] = out.last_[2] = 2;

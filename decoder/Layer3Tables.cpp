@@ -64,12 +64,16 @@ void BuildBands(int rate, BandLayout* layout, BandMaps* maps) {
     }
   }
 
-  // A mixed block codes its first eight long bands, then the short bands
-  // from band 3 on.
-  constexpr int kMixedLongBands = 8;
+  // A mixed block codes the long bands below line 36 (the two lowest
+  // subbands, which it transforms with long windows), then the short bands
+  // from band 3 on. That is eight long bands at the MPEG-1 rates and six at
+  // the lower ones, where the scale-factor partitions of a mixed block
+  // likewise begin with six long values; at 8000 Hz the six long bands reach
+  // line 72, where short band 3 begins.
+  const int mixedLongBands = rate < 3 ? 8 : 6;
   int n = 0;
-  for (int b = 0; b < kMixedLongBands; ++b) maps->mixedMap[n++] = maps->longMap[b];
-  u32 start = layout->longStart[kMixedLongBands];
+  for (int b = 0; b < mixedLongBands; ++b) maps->mixedMap[n++] = maps->longMap[b];
+  u32 start = layout->longStart[mixedLongBands];
   for (int b = 3; b < kShortBands; ++b) {
     for (int win = 0; win < 3; ++win) {
       maps->mixedMap[n++] = {static_cast<u16>(w.shortWidth[b] / 2), static_cast<u16>(start + win),
@@ -78,7 +82,7 @@ void BuildBands(int rate, BandLayout* layout, BandMaps* maps) {
     start += 3u * w.shortWidth[b];
   }
   maps->mixedCount = n;
-  maps->mixedLongBands = kMixedLongBands;
+  maps->mixedLongBands = mixedLongBands;
 }
 
 bool HasPrefix(const HuffmanCode& code, u32 prefix, int prefixLength) {

@@ -2,6 +2,7 @@
 
 #include "formats/mpeg/FileBitStream.h"
 #include "platform/File.h"
+#include "support/TestSupport.h"
 
 namespace audio::test {
 
@@ -12,6 +13,14 @@ DecodedStream DecodeFile(const std::string& path, bool withBuffers) {
   FileBitStream input(file.Get(), 0, size);
   MpegAudioDecoder decoder(&input);
   return DecodeAll(decoder, withBuffers);
+}
+
+}  // namespace audio::test
+
+namespace audio::test {
+
+std::vector<std::uint8_t> VectorBytes(const std::string& name) {
+  return ReadWholeFile(DataPath("vectors/" + name + ".bit"));
 }
 
 }  // namespace audio::test

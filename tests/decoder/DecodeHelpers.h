@@ -91,3 +91,17 @@ inline DecodedStream DecodeAll(MpegAudioDecoder& decoder, bool withBuffers = tru
 DecodedStream DecodeFile(const std::string& path, bool withBuffers = true);
 
 }  // namespace audio::test
+
+namespace audio::test {
+
+// Decodes a stream held in memory.
+inline DecodedStream DecodeBytes(const std::vector<std::uint8_t>& bytes, bool withBuffers = true) {
+  MemoryBitStream input(bytes);
+  MpegAudioDecoder decoder(&input);
+  return DecodeAll(decoder, withBuffers);
+}
+
+// The bytes of a conformance vector's bit stream.
+std::vector<std::uint8_t> VectorBytes(const std::string& name);
+
+}  // namespace audio::test
