@@ -54,9 +54,9 @@ TEST(AuReader, ReadsEveryMagicInItsByteOrder) {
     bool bigEndian;
   } cases[] = {
       {{0x2E, 0x73, 0x6E, 0x64}, true},
-      {{0x00, 0x64, 0x73, 0x2E}, true},
+      {{0x2E, 0x73, 0x64, 0x00}, true},  // DEC's ".sd\0", big-endian
       {{0x64, 0x6E, 0x73, 0x2E}, false},
-      {{0x2E, 0x73, 0x64, 0x00}, false},
+      {{0x00, 0x64, 0x73, 0x2E}, false},  // DEC's ".sd\0", little-endian
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bigEndian ? "big-endian" : "little-endian");
