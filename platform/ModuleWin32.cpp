@@ -1,6 +1,8 @@
 #ifdef _WIN32
 
 #include <windows.h>
+// winbase.h keeps a 16-bit era macro of this name.
+#undef FreeModule
 
 #include "platform/Module.h"
 
