@@ -1,0 +1,42 @@
+// Changes the channel count of a stream: every output channel copies one
+// input channel, averages two, or is silent.
+#pragma once
+
+#include <memory>
+
+#include "core/ChannelBuffers.h"
+#include "core/Morph.h"
+
+namespace audio {
+
+class ChannelBrokerMorph : public Morph {
+ public:
+  explicit ChannelBrokerMorph(int outputChannels);
+
+  // Source face.
+  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override;
+  // Decides the map from the upstream's channel count and speaker mask, then
+  // starts the upstream. A map decided once survives a later Start.
+  ResultCode Start() override;
+  u32 GetChannelMask() override;
+
+  // Sink face.
+  ResultCode Write(float** channels, u32 frames) override;
+
+ private:
+  // Map entries: an input channel, or one of these.
+  static constexpr int kSilent = -1;
+  static constexpr int kUndecided = -2;
+
+  void DecideMap(u32 mask);
+
+  int outChannels_;
+  int inChannels_ = 1;
+  std::unique_ptr<int[]> firstInput_;
+  std::unique_ptr<int[]> secondInput_;
+  ChannelBuffers output_;
+  u32 outputFrames_ = 0;
+  bool passThrough_ = false;
+};
+
+}  // namespace audio

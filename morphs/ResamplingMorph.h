@@ -1,0 +1,84 @@
+// Converts the sample rate of a stream. Qualities 0 to 2 interpolate between
+// neighbouring samples (nearest, linear, cubic); 3 to 7 use bandlimited
+// interpolation through a Kaiser-windowed sinc of growing length.
+#pragma once
+
+#include <memory>
+
+#include "core/ChannelBuffers.h"
+#include "core/Morph.h"
+
+namespace audio {
+
+class ResamplingMorph : public Morph {
+ public:
+  static constexpr int kMaxQuality = 7;
+
+  ResamplingMorph(u32 targetRate, int quality);
+
+  // Source face. The length, rate and block size are those of the output.
+  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override;
+  ResultCode Start() override;
+  // Loop positions are rescaled to the output rate; the peak amplitude is
+  // hidden because interpolation changes it.
+  const char* GetTag(int index) override;
+  u32 Seek(u32 frame) override;
+
+  // Sink face. The output does not depend on how the input is cut into
+  // blocks.
+  ResultCode Write(float** channels, u32 frames) override;
+  ResultCode EndOfStream() override;
+
+ private:
+  // Reads the upstream's format and derives the ratio and the output sizes.
+  void QueryUpstream(u32* frames, u32* channels, u32* rate, u32* blockFrames);
+  ResultCode ChooseInterpolation();
+  // Produces the outputs whose positions fall on frames [start, start +
+  // count) of `input`, which holds the context on both sides of that range.
+  ResultCode Produce(float* const* input, u32 start, u32 count);
+  void ComputeFrame(float* const* input, u32 index, double fraction);
+  int WingWeights(double phase, int limit, double* weights) const;
+  ResultCode Flush();
+
+  u32 targetRate_;
+  u32 quality_;
+  u32 inputRate_ = 0;
+  double ratio_ = 0.0;
+  double cutoff_ = 1.0;
+
+  int taps_ = 0;
+  std::unique_ptr<double[]> filterTable_;
+  int tableSize_ = 0;
+  double tableStep_ = 0.0;
+  std::unique_ptr<double[]> leftWeights_;
+  std::unique_ptr<double[]> rightWeights_;
+  int weightCapacity_ = 0;
+
+  int leftContext_ = 0;
+  int rightContext_ = 0;
+  int channels_ = 0;
+  // Left context followed by the pending frames.
+  ChannelBuffers history_;
+  u32 pending_ = 0;
+
+  // Input frames per output as a whole part and a fraction in units of
+  // 1 / targetRate, and the position of the next output relative to the
+  // first pending frame in the same form. Keeping the position exact makes
+  // the output independent of the block sizes, bit for bit.
+  u32 stepWhole_ = 0;
+  u64 stepFraction_ = 0;
+  u64 offsetWhole_ = 0;
+  u64 offsetFraction_ = 0;
+
+  ChannelBuffers output_;
+  u32 outputFrames_ = 0;
+  u32 outputBlockFrames_ = 0;
+  // Fixed by Start: a later format query must not change what was allocated.
+  u32 outputCapacity_ = 0;
+  bool passThrough_ = false;
+  u32 produced_ = 0;
+
+  char loopTexts_[2][32] = {};
+};
+
+}  // namespace audio
