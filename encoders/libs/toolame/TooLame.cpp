@@ -38,6 +38,17 @@ bool WriteAll(int file, const u8* data, int size) {
   return true;
 }
 
+// Layer II at the MPEG-1 rates forbids a few bit rates per channel mode: two
+// channels below 64 kbit/s and at 80, one channel above 192. Such a request
+// gets the nearest allowed rate in the direction that keeps the channels.
+int AllowedBitRate(const TooLameConfig& config) {
+  const int bitRate = static_cast<int>(config.bitRate);
+  if (config.sampleRate < 32000) return bitRate;
+  if (config.channels == 1) return bitRate > 192 ? 192 : bitRate;
+  if (bitRate < 64) return 64;
+  return bitRate == 80 ? 96 : bitRate;
+}
+
 bool Configure(twolame_options* options, const TooLameConfig& config) {
   if (config.channels == 1) {
     twolame_set_mode(options, TWOLAME_MONO);
@@ -48,7 +59,7 @@ bool Configure(twolame_options* options, const TooLameConfig& config) {
   twolame_set_num_channels(options, static_cast<int>(config.channels));
   twolame_set_in_samplerate(options, static_cast<int>(config.sampleRate));
   twolame_set_out_samplerate(options, static_cast<int>(config.sampleRate));
-  twolame_set_bitrate(options, static_cast<int>(config.bitRate));
+  twolame_set_bitrate(options, AllowedBitRate(config));
   return twolame_init_params(options) == 0;
 }
 

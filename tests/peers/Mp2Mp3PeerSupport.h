@@ -1,0 +1,172 @@
+// Helpers of the MP3 and MP2 writer peer tests: running the outside tools,
+// writing and reading 16-bit WAV files and measuring a decoded tone.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Types.h"
+#include "support/TestSupport.h"
+
+namespace audio::test::encoderpeers {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Runs a shell command and returns what it printed; `status` gets its wait
+// status.
+inline std::string RunCommand(const std::string& command, int* status = nullptr) {
+  std::string text;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  const int result = ::pclose(pipe);
+  if (status != nullptr) *status = result;
+  return text;
+}
+
+// ffprobe's facts about the first audio stream, by key.
+inline std::map<std::string, std::string> Probe(const std::string& path) {
+  const std::string text = RunCommand(
+      "ffprobe -v error -select_streams a:0 -show_entries "
+      "stream=codec_name,sample_rate,channels,bit_rate -of default=nw=1 " +
+      path + " 2>/dev/null");
+  std::map<std::string, std::string> facts;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) facts[line.substr(0, equals)] = line.substr(equals + 1);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return facts;
+}
+
+// ffmpeg's decoding of a file as planar samples, at the file's own rate;
+// `channels` 1 mixes the file down to one channel.
+inline std::vector<std::vector<double>> DecodeWithFfmpeg(const std::string& path, int channels) {
+  const std::string bytes = RunCommand("ffmpeg -v error -i " + path + " -f f32le -ac " +
+                                       std::to_string(channels) + " - 2>/dev/null");
+  std::vector<std::vector<double>> planes(static_cast<size_t>(channels));
+  const size_t frames = bytes.size() / 4 / static_cast<size_t>(channels);
+  for (size_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      float value;
+      std::memcpy(&value, bytes.data() + 4 * (i * static_cast<size_t>(channels) + c), 4);
+      planes[static_cast<size_t>(c)].push_back(value);
+    }
+  }
+  return planes;
+}
+
+inline void Put16(std::vector<u8>* out, u32 v) {
+  out->push_back(static_cast<u8>(v));
+  out->push_back(static_cast<u8>(v >> 8));
+}
+inline void Put32(std::vector<u8>* out, u32 v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// A 16-bit PCM WAV file of interleaved samples.
+inline void WriteWav(const std::string& path, int channels, int rate,
+                     const std::vector<i16>& samples) {
+  std::vector<u8> file;
+  const u32 dataSize = static_cast<u32>(samples.size() * 2);
+  file.insert(file.end(), {'R', 'I', 'F', 'F'});
+  Put32(&file, 36 + dataSize);
+  file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  Put32(&file, 16);
+  Put16(&file, 1);
+  Put16(&file, static_cast<u32>(channels));
+  Put32(&file, static_cast<u32>(rate));
+  Put32(&file, static_cast<u32>(rate * channels * 2));
+  Put16(&file, static_cast<u32>(channels * 2));
+  Put16(&file, 16);
+  file.insert(file.end(), {'d', 'a', 't', 'a'});
+  Put32(&file, dataSize);
+  for (i16 sample : samples) Put16(&file, static_cast<u16>(sample));
+  WriteWholeFile(path, file);
+}
+
+// The samples of the data chunk of a 16-bit WAV file, as -1 to 1.
+inline std::vector<double> ReadWavSamples(const std::string& path) {
+  const std::vector<u8> bytes = ReadWholeFile(path);
+  std::vector<double> samples;
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const u32 size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 |
+                     static_cast<u32>(bytes[at + 7]) << 24;
+    if (std::memcmp(&bytes[at], "data", 4) == 0) {
+      for (size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < bytes.size(); i += 2) {
+        samples.push_back(static_cast<i16>(bytes[i] | bytes[i + 1] << 8) / 32768.0);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return samples;
+}
+
+struct SineFit {
+  double amplitude = 0.0;
+  double snrDb = 0.0;
+};
+
+// Fits a sine of `hz` (with an offset) to the middle of `x` by least squares
+// and compares the fit's power with what is left over.
+inline SineFit FitSine(const std::vector<double>& x, double rate, double hz) {
+  const size_t skip = static_cast<size_t>(0.1 * rate);
+  if (x.size() < 4 * skip) return {};
+  double ss = 0, sc = 0, cc = 0, s1 = 0, c1 = 0, n = 0, xs = 0, xc = 0, x1 = 0;
+  for (size_t i = skip; i + skip < x.size(); ++i) {
+    const double s = std::sin(2 * kPi * hz * i / rate);
+    const double c = std::cos(2 * kPi * hz * i / rate);
+    ss += s * s;
+    sc += s * c;
+    cc += c * c;
+    s1 += s;
+    c1 += c;
+    n += 1;
+    xs += x[i] * s;
+    xc += x[i] * c;
+    x1 += x[i];
+  }
+  // Solve the 3x3 normal equations by Cramer's rule.
+  const double m[3][3] = {{ss, sc, s1}, {sc, cc, c1}, {s1, c1, n}};
+  const double r[3] = {xs, xc, x1};
+  auto det = [](const double a[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  };
+  const double d = det(m);
+  double coefficients[3];
+  for (int k = 0; k < 3; ++k) {
+    double mk[3][3];
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) mk[i][j] = j == k ? r[i] : m[i][j];
+    }
+    coefficients[k] = det(mk) / d;
+  }
+  double signal = 0, noise = 0;
+  for (size_t i = skip; i + skip < x.size(); ++i) {
+    const double fit = coefficients[0] * std::sin(2 * kPi * hz * i / rate) +
+                       coefficients[1] * std::cos(2 * kPi * hz * i / rate) + coefficients[2];
+    signal += fit * fit;
+    noise += (x[i] - fit) * (x[i] - fit);
+  }
+  SineFit result;
+  result.amplitude = std::hypot(coefficients[0], coefficients[1]);
+  result.snrDb = 10 * std::log10(signal / noise);
+  return result;
+}
+
+}  // namespace audio::test::encoderpeers
