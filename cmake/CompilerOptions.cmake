@@ -25,6 +25,29 @@ function(audio_shared_library_options target)
   else()
     set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden
                                                VISIBILITY_INLINES_HIDDEN ON)
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    # The static area libraries are built with default visibility; only a
+    # version script keeps their symbols out of the dynamic table. It is made
+    # from the module definition so that both builds export the same names.
+    set(map ${CMAKE_BINARY_DIR}/Audio.map)
+    audio_write_version_script(${PROJECT_SOURCE_DIR}/api/Audio.def ${map})
+    target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${map})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
   endif()
+endfunction()
+
+# Writes a linker version script that exports the names of a .def file.
+function(audio_write_version_script def_file map_file)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def_file})
+  file(STRINGS ${def_file} lines)
+  set(names)
+  set(in_exports OFF)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "EXPORTS")
+      set(in_exports ON)
+    elseif(in_exports AND line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)")
+      string(APPEND names "    ${CMAKE_MATCH_1};\n")
+    endif()
+  endforeach()
+  file(CONFIGURE OUTPUT ${map_file} CONTENT "{\n  global:\n${names}  local:\n    *;\n};\n")
 endfunction()

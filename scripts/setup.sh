@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Installs what building and testing Audio needs on Debian 12, with apt-get.
+# Safe to run again: packages already installed are skipped and the package
+# lists are refreshed only when something is missing.
+#
+#   scripts/setup.sh            install what is missing (as root or via sudo)
+#   scripts/setup.sh --check    list what is missing; exit 1 if anything is
+#   scripts/setup.sh --dry-run  print the commands instead of running them
+set -euo pipefail
+
+mode=install
+case "${1:-}" in
+  "") ;;
+  --check) mode=check ;;
+  --dry-run) mode=dry-run ;;
+  -h | --help)
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0
+    ;;
+  *)
+    echo "setup.sh: unknown option '$1' (try --help)" >&2
+    exit 2
+    ;;
+esac
+
+# The build: compilers for Linux and for 32-bit Windows, CMake, GoogleTest
+# sources (built by the project with each compiler), Google Benchmark and the
+# formatter.
+packages=(
+  build-essential
+  cmake
+  g++-mingw-w64-i686-win32
+  googletest
+  libbenchmark-dev
+  clang-format
+)
+# Windows tests run under wine. A machine that cannot run 32-bit programs
+# runs them from a 64-bit Windows build under the 64-bit loader instead.
+packages+=(wine wine32:i386 wine64 g++-mingw-w64-x86-64-win32)
+# Reference tools and encoder libraries used by the tests and benchmarks.
+packages+=(ffmpeg sox libsox-fmt-all lame twolame libmp3lame-dev libtwolame-dev)
+
+# One dpkg-query for all packages: "name status" per line.
+declare -A status=()
+while read -r name state; do
+  status[$name]=$state
+done < <(dpkg-query -W -f='${binary:Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+
+native_arch=$(dpkg --print-architecture)
+installed() {
+  local name=$1
+  [[ ${status[$name]:-} == installed ]] && return 0
+  # dpkg names packages of the native architecture without a suffix.
+  [[ $name != *:* && ${status[$name:$native_arch]:-} == installed ]]
+}
+
+run() {
+  if [[ $mode == dry-run ]]; then
+    printf '+'
+    printf ' %q' "$@"
+    printf '\n'
+  else
+    "${sudo[@]}" "$@"
+  fi
+}
+
+sudo=()
+if [[ $mode == install && $(id -u) -ne 0 ]]; then
+  if command -v sudo >/dev/null 2>&1; then
+    sudo=(sudo)
+  else
+    echo "setup.sh: run as root (or install sudo) to install packages" >&2
+    exit 1
+  fi
+fi
+
+need_i386=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  need_i386=1
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  # An i386 package cannot be installed before the architecture is added.
+  if [[ $need_i386 -eq 1 && $package == *:i386 ]] || ! installed "$package"; then
+    missing+=("$package")
+  fi
+done
+
+if [[ ${#missing[@]} -eq 0 && $need_i386 -eq 0 ]]; then
+  echo "setup.sh: everything is installed"
+  exit 0
+fi
+
+if [[ $mode == check ]]; then
+  [[ $need_i386 -eq 1 ]] && echo "setup.sh: the i386 architecture is not enabled"
+  echo "setup.sh: missing: ${missing[*]}"
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+update_needed=0
+if [[ $need_i386 -eq 1 ]]; then
+  run dpkg --add-architecture i386
+  update_needed=1
+fi
+# No lists at all (a fresh container) or none for i386 yet.
+if ! compgen -G '/var/lib/apt/lists/*_binary-i386_Packages*' >/dev/null; then
+  update_needed=1
+fi
+if [[ $update_needed -eq 1 ]]; then
+  run apt-get update -q
+fi
+
+apt_install() {
+  run apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+}
+
+echo "setup.sh: installing ${missing[*]}"
+if ! apt_install; then
+  # Old package lists name versions the mirror no longer has.
+  run apt-get update -q
+  apt_install
+fi
+echo "setup.sh: done"

@@ -1,0 +1,87 @@
+# Shared by the scripts that run Windows programs under wine; sourced, not run.
+#
+# audio_wine_env PREFIX ARCH  sets up a headless wine for ARCH (win32 or
+#                             win64) in PREFIX and sets AUDIO_WINE to the
+#                             loader; returns 77 when this machine cannot
+#                             run ARCH code.
+# audio_wine_boot             creates the prefix once (serialised by a lock).
+# audio_wine_can_run ARCH     true when ARCH programs can run here.
+
+# Debian installs the 32-bit and 64-bit loaders side by side; the wine and
+# wine64 front ends may or may not be on PATH.
+AUDIO_WINE32_LOADER=${AUDIO_WINE32_LOADER:-/usr/lib/wine/wine}
+AUDIO_WINE64_LOADER=${AUDIO_WINE64_LOADER:-/usr/lib/wine/wine64}
+
+# A kernel without 32-bit user mode refuses every 32-bit ELF program; the
+# 32-bit wine loader is one. An emulator registered for i386 programs does not
+# help: wine's start-up under user-mode emulation takes tens of minutes.
+audio_wine_can_run() {
+  case "$1" in
+    win32)
+      [[ -x "$AUDIO_WINE32_LOADER" ]] || return 1
+      local entry
+      for entry in /proc/sys/fs/binfmt_misc/*; do
+        [[ -f "$entry" ]] || continue
+        if grep -q '^enabled' "$entry" 2>/dev/null &&
+          grep -q '^interpreter .*qemu-i386' "$entry" 2>/dev/null; then
+          return 1
+        fi
+      done
+      "$AUDIO_WINE32_LOADER" --version >/dev/null 2>&1
+      ;;
+    win64)
+      [[ -x "$AUDIO_WINE64_LOADER" ]] && "$AUDIO_WINE64_LOADER" --version >/dev/null 2>&1
+      ;;
+    *)
+      return 1
+      ;;
+  esac
+}
+
+audio_wine_env() {
+  local prefix=$1 arch=$2
+  case "$arch" in
+    win32) AUDIO_WINE=$AUDIO_WINE32_LOADER ;;
+    win64) AUDIO_WINE=$AUDIO_WINE64_LOADER ;;
+    *)
+      echo "wine: unknown architecture '$arch' (win32 or win64)" >&2
+      return 2
+      ;;
+  esac
+  if ! audio_wine_can_run "$arch"; then
+    if [[ "$arch" == win32 ]]; then
+      echo "wine: this machine cannot run 32-bit x86 programs; skipped" >&2
+    else
+      echo "wine: no 64-bit wine loader at $AUDIO_WINE64_LOADER; skipped" >&2
+    fi
+    return 77
+  fi
+  export AUDIO_WINE
+  export WINEPREFIX=$prefix
+  export WINEARCH=$arch
+  export WINEDEBUG=${WINEDEBUG:--all}
+  # No Mono or Gecko install prompts, no window of any kind.
+  export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+  unset DISPLAY WAYLAND_DISPLAY
+}
+
+audio_wine_boot() {
+  local ready="$WINEPREFIX/.audio-ready"
+  [[ -f "$ready" ]] && return 0
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock -w 900 9 || {
+      echo "wine: timed out waiting for the prefix lock" >&2
+      exit 1
+    }
+    if [[ ! -f "$ready" ]]; then
+      # A prefix left half made by an interrupted run is started afresh.
+      rm -rf "$WINEPREFIX"
+      if ! timeout 600 "$AUDIO_WINE" wineboot -i </dev/null >/dev/null 2>&1; then
+        echo "wine: could not create the prefix $WINEPREFIX" >&2
+        exit 1
+      fi
+      touch "$ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+}
