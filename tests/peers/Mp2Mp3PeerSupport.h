@@ -2,10 +2,12 @@
 // writing and reading 16-bit WAV files and measuring a decoded tone.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -167,6 +169,55 @@ inline SineFit FitSine(const std::vector<double>& x, double rate, double hz) {
   result.amplitude = std::hypot(coefficients[0], coefficients[1]);
   result.snrDb = 10 * std::log10(signal / noise);
   return result;
+}
+
+struct Mp3FrameScan {
+  bool startsWithFrame = false;
+  std::string tag;         // "Xing", "Info" or "" in the first frame
+  std::set<int> bitRates;  // of the frames after the tag frame, kbit/s
+  std::set<int> rates;     // Hz
+  std::set<int> modes;     // channel mode: 0 stereo, 1 joint, 2 dual, 3 mono
+  int frames = 0;
+  bool coversFile = false;  // the frames run exactly to the end of the file
+};
+
+// Walks the Layer III frames of an MPEG-2 or MPEG-1 file from its first byte.
+inline Mp3FrameScan ScanMp3Frames(const std::vector<u8>& file) {
+  static const int kMpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  static const int kMpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+  static const int kRates[3][3] = {
+      {11025, 12000, 8000}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+  Mp3FrameScan scan;
+  size_t at = 0;
+  while (at + 4 <= file.size()) {
+    const u8* h = &file[at];
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0 || ((h[1] >> 1) & 3) != 1) break;
+    const int version = (h[1] >> 3) & 3;  // 0 MPEG-2.5, 2 MPEG-2, 3 MPEG-1
+    const int bitIndex = h[2] >> 4;
+    const int rateIndex = (h[2] >> 2) & 3;
+    if (version == 1 || bitIndex == 0 || bitIndex == 15 || rateIndex == 3) break;
+    const bool mpeg1 = version == 3;
+    const int kbps = mpeg1 ? kMpeg1[bitIndex] : kMpeg2[bitIndex];
+    const int rate = kRates[version == 0 ? 0 : version - 1][rateIndex];
+    const size_t length =
+        static_cast<size_t>((mpeg1 ? 144000 : 72000) * kbps / rate + ((h[2] >> 1) & 1));
+    if (scan.frames == 0) {
+      scan.startsWithFrame = true;
+      const std::string body(file.begin() + static_cast<long>(at),
+                             file.begin() + static_cast<long>(std::min(at + length, file.size())));
+      if (body.find("Xing") != std::string::npos) scan.tag = "Xing";
+      if (body.find("Info") != std::string::npos) scan.tag = "Info";
+      if (scan.tag.empty()) scan.bitRates.insert(kbps);
+    } else {
+      scan.bitRates.insert(kbps);
+    }
+    scan.rates.insert(rate);
+    scan.modes.insert(h[3] >> 6);
+    ++scan.frames;
+    at += length;
+  }
+  scan.coversFile = at == file.size();
+  return scan;
 }
 
 }  // namespace audio::test::encoderpeers

@@ -74,51 +74,6 @@ double AlignedSnrDb(const std::vector<double>& expected, const std::vector<doubl
   return 10 * std::log10(bestSignal / bestNoise);
 }
 
-struct FrameScan {
-  bool startsWithFrame = false;
-  std::string tag;         // "Xing", "Info" or "" in the first frame
-  std::set<int> bitRates;  // of the frames after the tag frame, kbit/s
-  int frames = 0;
-  bool coversFile = false;  // the frames run exactly to the end of the file
-};
-
-// Walks the Layer III frames of an MPEG-2 or MPEG-1 file from its first byte.
-FrameScan ScanFrames(const std::vector<u8>& file) {
-  static const int kMpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-  static const int kMpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-  static const int kRates[3][3] = {
-      {11025, 12000, 8000}, {22050, 24000, 16000}, {44100, 48000, 32000}};
-  FrameScan scan;
-  size_t at = 0;
-  while (at + 4 <= file.size()) {
-    const u8* h = &file[at];
-    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0 || ((h[1] >> 1) & 3) != 1) break;
-    const int version = (h[1] >> 3) & 3;  // 0 MPEG-2.5, 2 MPEG-2, 3 MPEG-1
-    const int bitIndex = h[2] >> 4;
-    const int rateIndex = (h[2] >> 2) & 3;
-    if (version == 1 || bitIndex == 0 || bitIndex == 15 || rateIndex == 3) break;
-    const bool mpeg1 = version == 3;
-    const int kbps = mpeg1 ? kMpeg1[bitIndex] : kMpeg2[bitIndex];
-    const int rate = kRates[version == 0 ? 0 : version - 1][rateIndex];
-    const size_t length =
-        static_cast<size_t>((mpeg1 ? 144000 : 72000) * kbps / rate + ((h[2] >> 1) & 1));
-    if (scan.frames == 0) {
-      scan.startsWithFrame = true;
-      const std::string body(file.begin() + static_cast<long>(at),
-                             file.begin() + static_cast<long>(std::min(at + length, file.size())));
-      if (body.find("Xing") != std::string::npos) scan.tag = "Xing";
-      if (body.find("Info") != std::string::npos) scan.tag = "Info";
-      if (scan.tag.empty()) scan.bitRates.insert(kbps);
-    } else {
-      scan.bitRates.insert(kbps);
-    }
-    ++scan.frames;
-    at += length;
-  }
-  scan.coversFile = at == file.size();
-  return scan;
-}
-
 class Mp3WriterPeer : public testing::Test {
  protected:
   // audioWAV2MP3 changes the quantizer mode for the rest of the process; the
@@ -149,7 +104,7 @@ TEST_F(Mp3WriterPeer, AverageBitRateWriterKeepsAbout128Kbit) {
   std::printf("ffprobe bit rate of the 128 kbit/s average-bit-rate file: %.0f bit/s\n", bitRate);
 
   // Nothing but frames of several sizes, the first one the Xing header.
-  const FrameScan scan = ScanFrames(ReadWholeFile(output));
+  const Mp3FrameScan scan = ScanMp3Frames(ReadWholeFile(output));
   EXPECT_TRUE(scan.startsWithFrame);
   EXPECT_TRUE(scan.coversFile);
   EXPECT_EQ(scan.tag, "Xing");
@@ -218,7 +173,7 @@ TEST_F(Mp3WriterPeer, EightKbitUsesTheConstantBitRateWriter) {
 
   // Every frame at 8 kbit/s. A frame of 26 bytes has no room for the Info
   // header, so the encoder leaves it out.
-  const FrameScan scan = ScanFrames(ReadWholeFile(output));
+  const Mp3FrameScan scan = ScanMp3Frames(ReadWholeFile(output));
   EXPECT_TRUE(scan.startsWithFrame);
   EXPECT_TRUE(scan.coversFile);
   EXPECT_EQ(scan.tag, "");
