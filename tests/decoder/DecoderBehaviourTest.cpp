@@ -166,7 +166,9 @@ std::size_t CountLayer3Frames(const Bytes& s) {
   std::size_t frames = 0;
   for (std::size_t pos = 0; pos + 4 <= s.size(); ++frames) {
     const int version = (s[pos + 1] >> 3) & 3;
-    const int kbps = (version == 3 ? kMpeg1 : kMpeg2)[s[pos + 2] >> 4];
+    const int bitrateIndex = s[pos + 2] >> 4;
+    if (s[pos] != 0xFF || (s[pos + 1] & 0xE6) != 0xE2 || version == 1 || bitrateIndex == 15) break;
+    const int kbps = version == 3 ? kMpeg1[bitrateIndex] : kMpeg2[bitrateIndex];
     const int rate = kRates[version][(s[pos + 2] >> 2) & 3];
     const int perSecond = version == 3 ? 144000 : 72000;
     pos += static_cast<std::size_t>(perSecond * kbps / rate + ((s[pos + 2] >> 1) & 1));
