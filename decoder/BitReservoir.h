@@ -2,6 +2,8 @@
 // the tail of earlier frames that main_data_begin points back into.
 #pragma once
 
+#include <cstring>
+
 #include "core/Types.h"
 
 namespace audio {
@@ -42,11 +44,28 @@ class BitReservoir {
         (u64{p[0]} << 32) | (u64{p[1]} << 24) | (u64{p[2]} << 16) | (u64{p[3]} << 8) | u64{p[4]};
     return static_cast<u32>(word >> (8 - (position_ & 7)));
   }
+  // The next 64 bits without taking them; at least the first 57 are exact
+  // (the last ones may be cut by the byte alignment of the load).
+  u64 Peek64() const {
+    const u32 byte = position_ >> 3;
+    if (byte >= end_) return 0;
+    u64 word;
+    std::memcpy(&word, data_ + byte, sizeof(word));
+    return FromBigEndian(word) << (position_ & 7);
+  }
   void Skip(u32 n) { position_ += n; }
   // Bits taken since the last Fill.
   u32 Position() const { return position_; }
 
  private:
+  static u64 FromBigEndian(u64 word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return word;
+#else
+    return __builtin_bswap64(word);
+#endif
+  }
+
   // Zero bytes behind the held data let Peek32 read whole words near the end
   // without a bounds test per byte.
   static constexpr u32 kPadding = 8;

@@ -1,7 +1,6 @@
 #include "decoder/Layer3Spectrum.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "decoder/BitReservoir.h"
 #include "decoder/Layer3Tables.h"
@@ -13,77 +12,61 @@ constexpr u8 kPretab[kLongBands] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                     1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
 constexpr u8 kNoPretab[kLongBands] = {};
 
-// Decodes one code of `lookup`: returns its value and sets `length`.
-inline u32 DecodeCode(const BitReservoir& reservoir, const HuffmanNode* pool,
-                      const HuffmanLookup& lookup, int* length) {
-  const u32 window = reservoir.Peek32();
-  HuffmanNode node = lookup.nodes[window >> (32 - lookup.rootWidth)];
+// Decodes the code at the top of `window`: returns its value and sets
+// `length`.
+inline u32 DecodeCode(u64 window, const HuffmanNode* pool, const HuffmanLookup& lookup,
+                      int* length) {
+  HuffmanNode node = lookup.nodes[window >> (64 - lookup.rootWidth)];
   while (node.width != 0) {
-    node = pool[node.value + ((window << node.length) >> (32 - node.width))];
+    node = pool[node.value + ((window << node.length) >> (64 - node.width))];
   }
   *length = node.length;
   return node.value;
 }
 
-// Walks the spectrum in coded order, one scale-factor band (window) at a
-// time, and writes requantised values.
-class SpectrumWriter {
+// The scale-factor band being filled, in the coded order of the spectrum:
+// its lines are consecutive (long band) or 3 apart (one window of a short
+// band).
+class BandCursor {
  public:
-  SpectrumWriter(const BandMapEntry* map, int mapCount, const u8* store, const u8* pretab,
-                 const GranuleInfo& gi, const Layer3Tables& tables, double* values)
+  BandCursor(const BandMapEntry* map, int mapCount, const u8* store, const u8* pretab,
+             const GranuleInfo& gi, const double* gain)
       : map_(map),
         mapCount_(mapCount),
         store_(store),
         pretab_(pretab),
         gi_(gi),
-        tables_(tables),
-        values_(values),
+        gain_(gain),
         shift_(static_cast<int>(gi.scalefacScale) + 1) {}
 
-  // Takes the next band when the current one is used up; false when the map
-  // has no band left (the values then have nowhere to go).
-  bool NeedBand() {
-    if (run_ > 0) return true;
+  // Moves to the next band; false when the map has none left.
+  bool Next() {
     if (next_ >= mapCount_) return false;
     const BandMapEntry& e = map_[next_];
-    run_ = e.pairs;
-    position_ = e.firstLine;
-    window_ = e.window;
-    band_ = e.band;
-    const i32 gain = window_ == 3 ? gi_.gain : gi_.windowGain[window_];
-    const int scale = store_[next_] + (window_ == 3 ? pretab_[band_] : 0);
+    pairsLeft = e.pairs;
+    line = e.firstLine;
+    window = e.window;
+    band = e.band;
+    const bool isLong = window == 3;
+    const i32 gain = isLong ? gi_.gain : gi_.windowGain[window];
+    const int scale = store_[next_] + (isLong ? pretab_[band] : 0);
     // Scale factors are at most 5 bits wide, so the index stays inside the
     // table; the clamp keeps it there whatever the store holds.
     i32 index = 256 + (scale << shift_) + gain;
     if (index < 0) index = 0;
     if (index >= kGainTableSize) index = kGainTableSize - 1;
-    factor_ = tables_.gain[index];
-    step_ = window_ == 3 ? 1 : 3;
+    factor = gain_[index];
+    step = isLong ? 1 : 3;
     ++next_;
     return true;
   }
-  void UsePair() { --run_; }
 
-  // Stores one coded magnitude (already with its linbits) and its sign.
-  void Put(u32 magnitude, bool negative) {
-    if (magnitude != 0) {
-      last_[window_] = band_;
-      if (position_ < kGranuleLines) {
-        const double v = tables_.power[magnitude] * factor_;
-        values_[position_] = negative ? -v : v;
-      }
-    }
-    position_ += step_;
-  }
-  void Skip() { position_ += step_; }
-  void MarkNonzero() { last_[window_] = band_; }
-  void PutUnit(bool negative) {
-    if (position_ < kGranuleLines) values_[position_] = negative ? -factor_ : factor_;
-    position_ += step_;
-  }
-
-  // Last band (per window 0-2, and 3 for long bands) holding a nonzero value.
-  int last_[4] = {-1, -1, -1, -1};
+  u32 pairsLeft = 0;
+  u32 line = 0;
+  int window = 3;
+  int band = 0;
+  u32 step = 1;
+  double factor = 0.0;
 
  private:
   const BandMapEntry* map_;
@@ -91,17 +74,14 @@ class SpectrumWriter {
   const u8* store_;
   const u8* pretab_;
   const GranuleInfo& gi_;
-  const Layer3Tables& tables_;
-  double* values_;
+  const double* gain_;
   int shift_;
   int next_ = 0;
-  int run_ = 0;
-  u32 position_ = 0;
-  int window_ = 3;
-  int band_ = 0;
-  int step_ = 1;
-  double factor_ = 0.0;
 };
+
+inline void Store(double* values, u32 line, double v) {
+  if (line < kGranuleLines) values[line] = v;
+}
 
 }  // namespace
 
@@ -130,7 +110,6 @@ void DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
     regionPairs[1] = r2 > r1 ? r2 - r1 : 0;
     regionPairs[2] = bv - r2;
   }
-  int quadruples = static_cast<int>((288 - bv) / 2);
   i32 budget = static_cast<i32>(gi.part2_3_length) - static_cast<i32>(scaleFactorBits);
 
   const bool shortBlocks = gi.blockType == 2;
@@ -143,101 +122,116 @@ void DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
   // Only long bands take the pre-emphasis, including the long part of a
   // mixed block.
   const u8* pretab = gi.preflag != 0 ? kPretab : kNoPretab;
-  SpectrumWriter out(map, mapCount, store, pretab, gi, tables, values);
-  if (shortBlocks && gi.mixedBlock) {
-    out.last_[0] = out.last_[1] = out.last_[2] = 2;
-  }
+  BandCursor cursor(map, mapCount, store, pretab, gi, tables.gain);
+  // Last band holding a nonzero value, per short window (0-2) and long (3).
+  int last[4] = {-1, -1, -1, -1};
+  if (shortBlocks && gi.mixedBlock) last[0] = last[1] = last[2] = 2;
+  const double* power = tables.power;
 
-  // Big values: pairs (x, y), each magnitude 15 extended by linbits.
+  // Big values: pairs (x, y), a magnitude 15 extended by linbits, each
+  // nonzero magnitude followed by its sign. The big-value part does not watch
+  // the budget.
+  bool mapExhausted = false;
   const int regions = shortBlocks ? 2 : 3;
-  for (int r = 0; r < regions; ++r) {
+  for (int r = 0; r < regions && !mapExhausted; ++r) {
     const u32 table = gi.tableSelect[r] & 31;
     const HuffmanLookup& lookup = tables.bigValue[table];
     const int linbits = tables.linbits[table];
-    for (u32 p = 0; p < regionPairs[r]; ++p) {
-      if (!out.NeedBand()) break;
-      u32 x = 0;
-      u32 y = 0;
-      if (lookup.nodes != nullptr) {
-        int length = 0;
-        const u32 xy = DecodeCode(reservoir, tables.nodes, lookup, &length);
-        reservoir.Skip(static_cast<u32>(length));
-        budget -= length;
-        x = xy >> 4;
-        y = xy & 15;
+    u32 pairs = regionPairs[r];
+    while (pairs > 0) {
+      if (cursor.pairsLeft == 0 && !cursor.Next()) {
+        mapExhausted = true;
+        break;
       }
-      for (u32 m : {x, y}) {
-        if (m == 0) {
-          out.Skip();
-          continue;
-        }
-        if (m == 15 && linbits > 0) {
-          m += reservoir.Bits(linbits);
-          budget -= linbits;
-        }
-        const bool negative = reservoir.Bits(1) != 0;
-        budget -= 1;
-        out.Put(m, negative);
+      const u32 n = pairs < cursor.pairsLeft ? pairs : cursor.pairsLeft;
+      pairs -= n;
+      cursor.pairsLeft -= n;
+      u32 line = cursor.line;
+      const u32 step = cursor.step;
+      if (lookup.nodes == nullptr) {
+        cursor.line += 2 * n * step;  // a table without codes: zeros, no bits
+        continue;
       }
-      out.UsePair();
+      const double factor = cursor.factor;
+      bool nonzero = false;
+      for (u32 k = 0; k < n; ++k) {
+        // One look at the reservoir serves the code, the linbits and the
+        // signs of both values: at most 19 + 2 * (13 + 1) bits.
+        const u64 window = reservoir.Peek64();
+        int used = 0;
+        const u32 xy = DecodeCode(window, tables.nodes, lookup, &used);
+        u32 m[2] = {xy >> 4, xy & 15};
+        for (int v = 0; v < 2; ++v) {
+          if (m[v] != 0) {
+            if (m[v] == 15 && linbits > 0) {
+              m[v] += static_cast<u32>((window << used) >> (64 - linbits));
+              used += linbits;
+            }
+            const bool negative = ((window << used) >> 63) != 0;
+            ++used;
+            const double value = power[m[v]] * factor;
+            Store(values, line, negative ? -value : value);
+            nonzero = true;
+          }
+          line += step;
+        }
+        reservoir.Skip(static_cast<u32>(used));
+        budget -= used;
+      }
+      cursor.line = line;
+      if (nonzero) last[cursor.window] = cursor.band;
     }
   }
 
-  // Count1 part: quadruples of magnitudes 0 or 1, as long as the budget lasts.
+  // Count1 part: quadruples of magnitudes 0 or 1, while the budget lasts.
   const HuffmanLookup& count1 = tables.count1[gi.count1TableSelect & 1];
-  while (quadruples > 0 && budget > 0) {
+  int quadruples = static_cast<int>((288 - bv) / 2);
+  while (quadruples > 0 && budget > 0 && !mapExhausted) {
+    const u64 window = reservoir.Peek64();
     int length = 0;
-    u32 flags = DecodeCode(reservoir, tables.nodes, count1, &length);
+    u32 flags = DecodeCode(window, tables.nodes, count1, &length);
     if (length > budget) {
-      // The code runs past part2_3_length: what is left of it decodes as zeros.
-      reservoir.Skip(static_cast<u32>(budget));
-      budget = 0;
+      // The code runs past part2_3_length: what is left of it reads as zeros.
+      length = budget;
       flags = 0;
-    } else {
-      reservoir.Skip(static_cast<u32>(length));
-      budget -= length;
     }
-    bool stop = false;
-    for (int k = 0; k < 4 && !stop; ++k) {
+    reservoir.Skip(static_cast<u32>(length));
+    budget -= length;
+    for (int k = 0; k < 4; ++k) {
       if (k == 0 || k == 2) {
-        if (!out.NeedBand()) {
-          stop = true;
-          quadruples = 0;
+        if (cursor.pairsLeft == 0 && !cursor.Next()) {
+          mapExhausted = true;
           break;
         }
-        out.UsePair();
+        --cursor.pairsLeft;
       }
-      if ((flags & (8u >> k)) == 0) {
-        out.Skip();
-        continue;
+      if ((flags & (8u >> k)) != 0) {
+        last[cursor.window] = cursor.band;
+        if (budget <= 0) break;
+        --budget;
+        const bool negative = reservoir.Bits(1) != 0;
+        Store(values, cursor.line, negative ? -cursor.factor : cursor.factor);
       }
-      out.MarkNonzero();
-      if (budget <= 0) {
-        stop = true;
-        break;
-      }
-      budget -= 1;
-      out.PutUnit(reservoir.Bits(1) != 0);
+      cursor.line += cursor.step;
     }
     --quadruples;
   }
 
+  gi.maxBandLong = last[3] + 1;
+  int maxb;
   if (shortBlocks) {
     int r = 0;
     for (int w = 0; w < 3; ++w) {
-      gi.maxBand[w] = out.last_[w] + 1;
+      gi.maxBand[w] = last[w] + 1;
       if (gi.maxBand[w] > r) r = gi.maxBand[w];
     }
-    gi.maxBandLong = out.last_[3] + 1;
-    const int maxb = r != 0 ? (bands.shortStart[r] - 1) / 18 + 1
-                            : (bands.longStart[gi.maxBandLong] + 7) / 18 + 1;
-    gi.maxSubband = maxb < 32 ? maxb : 32;
+    maxb = r != 0 ? (bands.shortStart[r] - 1) / 18 + 1
+                  : (bands.longStart[gi.maxBandLong] + 7) / 18 + 1;
   } else {
-    gi.maxBandLong = out.last_[3] + 1;
-    for (int w = 0; w < 3; ++w) gi.maxBand[w] = 0;
-    const int maxb = (bands.longStart[gi.maxBandLong] + 7) / 18 + 1;
-    gi.maxSubband = maxb < 32 ? maxb : 32;
+    for (int& band : gi.maxBand) band = 0;
+    maxb = (bands.longStart[gi.maxBandLong] + 7) / 18 + 1;
   }
+  gi.maxSubband = maxb < 32 ? maxb : 32;
 
   if (budget > 0) reservoir.Skip(static_cast<u32>(budget));
 }

@@ -115,13 +115,28 @@ void SynthesisFilter::Synthesize(const double* subbands, float* out) {
   for (int i = 32; i < 48; ++i) v[i] = -c[48 - i];
   for (int i = 48; i < 64; ++i) v[i] = -c[i - 48];
 
-  double sums[32] = {};
+  // Each output sums 16 taps, one from every other 32-value half of the
+  // history blocks; the bases are multiples of 32, so a tap row never wraps.
+  const double* rows[16];
   for (int i = 0; i < 16; ++i) {
-    const u32 base = (offset_ + 32 * i + 64 * ((i + 1) / 2)) & 1023;
-    // base is a multiple of 32, so the 32 entries from it never wrap.
-    const double* h = history_ + base;
-    const double* w = d + 32 * i;
-    for (int j = 0; j < 32; ++j) sums[j] += w[j] * h[j];
+    rows[i] = history_ + ((offset_ + 32 * i + 64 * ((i + 1) / 2)) & 1023);
+  }
+  double sums[32];
+  // Four outputs at a time keep their sums in registers over the 16 taps.
+  for (int j = 0; j < 32; j += 4) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (int i = 0; i < 16; ++i) {
+      const double* h = rows[i] + j;
+      const double* w = d + 32 * i + j;
+      s0 += w[0] * h[0];
+      s1 += w[1] * h[1];
+      s2 += w[2] * h[2];
+      s3 += w[3] * h[3];
+    }
+    sums[j] = s0;
+    sums[j + 1] = s1;
+    sums[j + 2] = s2;
+    sums[j + 3] = s3;
   }
   for (int j = 0; j < 32; ++j) {
     const double sum = sums[j];
