@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "api/LibraryRegistry.h"
 #include "core/FileReaderSource.h"
 #include "core/FormatRegistry.h"
 #include "formats/mpeg/MpegFormat.h"
-#include "formats/wav/WavFormat.h"
 #include "mpeg/MpegFixtures.h"
 
 namespace audio::test {
@@ -111,21 +111,18 @@ TEST(MpegFormatTest, RegistrationSortsAndIgnoresRepeats) {
   for (int i = 0; i < 9; ++i) EXPECT_STREQ(registry.GetEntry(i)->extension, order[i]);
 }
 
-// Files whose names do not say what they are, scored against the WAV and
-// MPEG readers together.
+// Files whose names do not say what they are, scored by the library's
+// registry with all of its readers.
 class DetectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RegisterMpegReaders(registry_);
-    RegisterWavFormats(registry_);
-  }
   int IndexOf(const char* extension) const {
     for (int i = 0; i < registry_.count(); ++i) {
-      if (std::strcmp(registry_.GetEntry(i)->extension, extension) == 0) return i;
+      const FileFormatDesc* desc = registry_.GetEntry(i);
+      if (desc->openReader != nullptr && std::strcmp(desc->extension, extension) == 0) return i;
     }
     return -1;
   }
-  FormatRegistry registry_;
+  const FormatRegistry& registry_ = LibraryRegistry();
 };
 
 Bytes MinimalWav() {
