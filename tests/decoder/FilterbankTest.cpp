@@ -1,0 +1,197 @@
+// The fast synthesis and hybrid filterbanks against the direct sums that
+// define them, plus their edge behaviour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "decoder/HybridFilter.h"
+#include "decoder/SynthesisFilter.h"
+#include "decoder/SynthesisWindow.h"
+
+namespace audio::test {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Matrixing into a 1024-value history and windowing, term by term.
+class DirectSynthesis {
+ public:
+  DirectSynthesis() {
+    for (int i = 0; i < 64; ++i) {
+      for (int k = 0; k < 32; ++k) {
+        n_[i][k] = static_cast<float>(std::cos((16 + i) * (2 * k + 1) * kPi / 64));
+      }
+    }
+    for (int i = 0; i < 512; ++i) d_[i] = static_cast<float>(kSynthesisWindow[i]);
+  }
+  void Synthesize(const double* s, double* out) {
+    offset_ = (offset_ - 64) & 1023;
+    for (int i = 0; i < 64; ++i) {
+      double sum = 0.0;
+      for (int k = 0; k < 32; ++k) sum += s[k] * n_[i][k];
+      v_[offset_ + i] = sum;
+    }
+    for (int j = 0; j < 32; ++j) {
+      double sum = 0.0;
+      for (int i = 0; i < 16; ++i) {
+        sum += d_[32 * i + j] * v_[(offset_ + 32 * i + j + 64 * ((i + 1) / 2)) & 1023];
+      }
+      out[j] = sum;
+    }
+  }
+
+ private:
+  double n_[64][32];
+  double d_[512];
+  double v_[1024] = {};
+  unsigned offset_ = 64;
+};
+
+TEST(Synthesis, MatchesTheDirectSums) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> amplitude(-0.05, 0.05);
+  SynthesisFilter fast;
+  DirectSynthesis direct;
+  double worst = 0.0;
+  for (int slot = 0; slot < 200; ++slot) {
+    double s[32];
+    for (double& x : s) x = amplitude(rng);
+    float out[32];
+    double expected[32];
+    fast.Synthesize(s, out);
+    direct.Synthesize(s, expected);
+    for (int j = 0; j < 32; ++j) worst = std::max(worst, std::fabs(out[j] - expected[j]));
+  }
+  // Well below a 16-bit step; the float output itself rounds at 6e-8.
+  EXPECT_LT(worst, 2e-7);
+}
+
+TEST(Synthesis, SilenceClippingAndRestart) {
+  SynthesisFilter filter;
+  const double zeros[32] = {};
+  float out[32];
+  filter.Synthesize(zeros, out);
+  EXPECT_TRUE(std::all_of(out, out + 32, [](float x) { return x == 0.0f; }));
+
+  // A full-scale square in every subband drives the output far past 1.
+  double loud[32];
+  for (int k = 0; k < 32; ++k) loud[k] = k % 2 ? -40.0 : 40.0;
+  std::vector<float> first;
+  for (int slot = 0; slot < 20; ++slot) {
+    filter.Synthesize(loud, out);
+    first.insert(first.end(), out, out + 32);
+  }
+  EXPECT_TRUE(
+      std::all_of(first.begin(), first.end(), [](float x) { return x >= -1.0f && x <= 1.0f; }));
+  EXPECT_NE(std::find(first.begin(), first.end(), 1.0f), first.end());
+  EXPECT_NE(std::find(first.begin(), first.end(), -1.0f), first.end());
+
+  filter.Reset();
+  filter.Synthesize(zeros, out);
+  EXPECT_TRUE(std::all_of(out, out + 32, [](float x) { return x == 0.0f; }));
+}
+
+// The hybrid filter as its definition reads: alias reduction, 36 x 18 IMDCT
+// with the block window, frequency inversion, overlap-add.
+void DirectHybrid(const GranuleInfo& gi, std::vector<double> v, double (*overlap)[18],
+                  double (*rows)[32]) {
+  const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+  int boundaries = gi.blockType == 2 ? (gi.mixedBlock ? 1 : 0) : gi.maxSubband - 1;
+  for (int s = 0; s < boundaries; ++s) {
+    for (int i = 0; i < 8; ++i) {
+      const double cs = 1 / std::sqrt(1 + c[i] * c[i]), ca = c[i] / std::sqrt(1 + c[i] * c[i]);
+      const double a = v[18 * s + 17 - i], b = v[18 * s + 18 + i];
+      v[18 * s + 17 - i] = a * cs - b * ca;
+      v[18 * s + 18 + i] = b * cs + a * ca;
+    }
+  }
+  const auto window = [](int t, int k) {
+    const double w0 = std::sin(kPi / 36 * (k + 0.5));
+    switch (t) {
+      case 1:
+        return k < 18 ? w0 : k < 24 ? 1.0 : k < 30 ? std::sin(kPi / 12 * (k - 18 + 0.5)) : 0.0;
+      case 3:
+        return k < 6 ? 0.0 : k < 12 ? std::sin(kPi / 12 * (k - 6 + 0.5)) : k < 18 ? 1.0 : w0;
+      case 2:
+        return k < 12 ? std::sin(kPi / 12 * (k + 0.5)) : 0.0;
+      default:
+        return w0;
+    }
+  };
+  for (int s = 0; s < 32; ++s) {
+    const int t = gi.mixedBlock && s < 2 ? 0 : static_cast<int>(gi.blockType);
+    double raw[36] = {};
+    if (s < gi.maxSubband) {
+      const auto sign = [s](int k) { return (s & 1) && (k & 1) ? -1.0 : 1.0; };
+      if (t != 2) {
+        for (int k = 0; k < 36; ++k) {
+          double sum = 0.0;
+          for (int m = 0; m < 18; ++m) {
+            sum += v[18 * s + m] * std::cos(kPi / 72 * (2 * k + 1 + 18) * (2 * m + 1));
+          }
+          raw[k] = sign(k) * window(t, k) * sum;
+        }
+      } else {
+        for (int w = 0; w < 3; ++w) {
+          for (int i = 0; i < 12; ++i) {
+            double sum = 0.0;
+            for (int m = 0; m < 6; ++m) {
+              sum += v[18 * s + w + 3 * m] * std::cos(kPi / 24 * (2 * i + 1 + 6) * (2 * m + 1));
+            }
+            raw[6 + 6 * w + i] += sign(i) * window(2, i) * sum;
+          }
+        }
+      }
+    }
+    for (int r = 0; r < 18; ++r) {
+      rows[r][s] = raw[r] + overlap[s][r];
+      overlap[s][r] = raw[18 + r];
+    }
+  }
+}
+
+TEST(HybridFilter, MatchesTheDirectDefinition) {
+  struct Case {
+    u32 blockType;
+    bool mixed;
+    i32 maxSubband;
+  };
+  const Case cases[] = {{0, false, 32}, {1, false, 32}, {2, false, 32}, {3, false, 32},
+                        {2, true, 32},  {0, false, 7},  {2, false, 5},  {2, true, 1}};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "block " << c.blockType << " mixed " << c.mixed << " maxb " << c.maxSubband);
+    GranuleInfo gi;
+    gi.blockType = c.blockType;
+    gi.mixedBlock = c.mixed;
+    gi.maxSubband = c.maxSubband;
+    double overlapFast[32][18], overlapDirect[32][18];
+    for (int s = 0; s < 32; ++s) {
+      for (int r = 0; r < 18; ++r) overlapFast[s][r] = overlapDirect[s][r] = value(rng);
+    }
+    // Two granules, so that the stored overlap is checked too.
+    for (int granule = 0; granule < 2; ++granule) {
+      std::vector<double> v(576, 0.0);
+      for (int i = 0; i < 18 * c.maxSubband; ++i) v[static_cast<std::size_t>(i)] = value(rng);
+      std::vector<double> fastValues = v;
+      double fast[18][32], direct[18][32];
+      HybridFilter(gi, fastValues.data(), overlapFast, fast);
+      DirectHybrid(gi, v, overlapDirect, direct);
+      for (int r = 0; r < 18; ++r) {
+        for (int s = 0; s < 32; ++s) ASSERT_NEAR(fast[r][s], direct[r][s], 1e-12) << r << "," << s;
+      }
+    }
+    // Subbands from maxb on gave out the old overlap once and now hold zeros.
+    for (int s = c.maxSubband; s < 32; ++s) {
+      for (int r = 0; r < 18; ++r) ASSERT_EQ(overlapFast[s][r], 0.0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace audio::test
