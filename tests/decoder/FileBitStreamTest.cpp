@@ -15,6 +15,7 @@ class FileBitStreamTest : public ::testing::Test {
  protected:
   // Writes `bytes` to a scratch file and opens it for reading.
   platform::FileHandle Open(const std::vector<std::uint8_t>& bytes) {
+    file_.Reset();  // Windows keeps an open file from being replaced
     const std::string path = ScratchPath("bitstream.bin");
     WriteWholeFile(path, bytes);
     file_.Reset(platform::OpenFileForReading(path.c_str()));

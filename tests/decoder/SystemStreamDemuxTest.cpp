@@ -61,6 +61,7 @@ class SystemStreamDemuxTest : public ::testing::Test {
  protected:
   // Everything the demultiplexer delivers, byte by byte, until it runs out.
   Bytes Demux(const Bytes& stream) {
+    file_.Reset();  // Windows keeps an open file from being replaced
     const std::string path = ScratchPath("system.mpg");
     WriteWholeFile(path, stream);
     file_.Reset(platform::OpenFileForReading(path.c_str()));
