@@ -13,7 +13,8 @@ struct HybridTables {
   // Windows by block type 0-3, with the frequency inversion of odd subbands
   // (negated odd outputs) folded into a second copy.
   double window[2][4][36];
-  // 18-point DCT-IV: cos(pi / 72 (2j + 1)(2m + 1)).
+  // 18-point DCT-IV, cos(pi / 72 (2j + 1)(2m + 1)), indexed [m][j] so that
+  // the sums of all j advance together, each still in ascending m.
   double dct18[18][18];
   // Short IMDCT: cos(pi / 24 (2i + 1 + 6)(2m + 1)).
   double short12[12][6];
@@ -55,7 +56,7 @@ struct HybridTables {
       }
     }
     for (int j = 0; j < 18; ++j) {
-      for (int m = 0; m < 18; ++m) dct18[j][m] = std::cos(kPi / 72.0 * (2 * j + 1) * (2 * m + 1));
+      for (int m = 0; m < 18; ++m) dct18[m][j] = std::cos(kPi / 72.0 * (2 * j + 1) * (2 * m + 1));
     }
     for (int i = 0; i < 12; ++i) {
       for (int m = 0; m < 6; ++m)
@@ -94,12 +95,11 @@ void AliasReduce(const HybridTables& t, const GranuleInfo& gi, double* values) {
 // computed: y[j] = sum_m in[m] cos(pi / 72 (2j + 1)(2m + 1)), then
 // raw[k] = y[k + 9] (k < 9), -y[26 - k] (k < 27), -y[k - 27].
 void LongImdct(const HybridTables& t, const double* in, const double* window, double* raw) {
-  double y[18];
-  for (int j = 0; j < 18; ++j) {
-    const double* c = t.dct18[j];
-    double sum = 0.0;
-    for (int m = 0; m < 18; ++m) sum += in[m] * c[m];
-    y[j] = sum;
+  double y[18] = {};
+  for (int m = 0; m < 18; ++m) {
+    const double x = in[m];
+    const double* c = t.dct18[m];
+    for (int j = 0; j < 18; ++j) y[j] += x * c[j];
   }
   for (int k = 0; k < 9; ++k) raw[k] = window[k] * y[k + 9];
   for (int k = 9; k < 27; ++k) raw[k] = window[k] * -y[26 - k];
