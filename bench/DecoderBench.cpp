@@ -98,7 +98,8 @@ std::int64_t DecodeOnce(const std::string& path) {
 
 double FfmpegSeconds(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
-  Shell("ffmpeg -v error -i " + path + " -f s16le - > /dev/null");
+  // Quiet: the one-frame file makes ffmpeg complain about its reservoir.
+  Shell("ffmpeg -v quiet -i " + path + " -f s16le - > /dev/null");
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

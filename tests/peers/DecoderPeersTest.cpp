@@ -15,6 +15,7 @@
 
 #include "decoder/MpegAudioDecoder.h"
 #include "formats/mpeg/FileBitStream.h"
+#include "formats/mpeg/SystemStreamDemux.h"
 #include "platform/File.h"
 #include "support/TestSupport.h"
 
@@ -84,12 +85,14 @@ struct Planar {
   int rate = 0;
 };
 
-Planar DecodeWithUs(const std::string& path) {
+Planar DecodeWithUs(const std::string& path, bool systemStream = false) {
   Planar out;
   platform::ScopedFile file(platform::OpenFileForReading(path.c_str()));
   if (!file.IsOpen()) return out;
-  FileBitStream input(file.Get(), 0, static_cast<u32>(platform::FileSize(file.Get())));
-  MpegAudioDecoder decoder(&input);
+  const auto size = static_cast<u32>(platform::FileSize(file.Get()));
+  FileBitStream elementary(file.Get(), 0, size);
+  SystemStreamDemux demux(file.Get(), size);
+  MpegAudioDecoder decoder(systemStream ? static_cast<BitStreamInput*>(&demux) : &elementary);
   std::vector<float> a(MpegAudioDecoder::kMaxFrameSamples), b(MpegAudioDecoder::kMaxFrameSamples);
   float* buffers[2] = {a.data(), b.data()};
   out.channels.resize(2);
@@ -230,6 +233,34 @@ TEST(DecoderPeers, LameFilesDecodeAsFfmpegDecodesThem) {
         EXPECT_GE(snr, 90.0) << "channel " << ch;
       }
     }
+  }
+}
+
+TEST(DecoderPeers, SystemStreamFromFfmpegDecodesAsItsAudioStream) {
+  if (!HaveTools()) GTEST_SKIP() << "lame or ffmpeg missing";
+  // An MPEG-1 system stream with a video stream and a Layer II audio stream,
+  // multiplexed by ffmpeg from an elementary stream that ffmpeg encoded.
+  const std::string wav = ScratchPath("peer-system.wav");
+  const std::string mp2 = ScratchPath("peer-system.mp2");
+  const std::string mpg = ScratchPath("peer-system.mpg");
+  WriteTestSignal(wav, 44100, 2, 2.0);
+  ASSERT_EQ(RunQuietly("ffmpeg -v error -y -i " + wav + " -c:a mp2 -b:a 192k " + mp2), 0);
+  ASSERT_EQ(RunQuietly("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -i " + mp2 +
+                       " -map 0:v -map 1:a -c:v mpeg1video -c:a copy -shortest -f mpeg " + mpg),
+            0);
+  const Planar elementary = DecodeWithUs(mp2);
+  const Planar demuxed = DecodeWithUs(mpg, true);
+  ASSERT_EQ(demuxed.rate, 44100);
+  ASSERT_EQ(demuxed.channels.size(), 2u);
+  ASSERT_EQ(elementary.channels.size(), 2u);
+  // The multiplex may end a little before the audio does.
+  const std::size_t n = demuxed.channels[0].size();
+  EXPECT_GE(n, elementary.channels[0].size() * 9 / 10);
+  ASSERT_LE(n, elementary.channels[0].size());
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_TRUE(std::equal(demuxed.channels[c].begin(), demuxed.channels[c].end(),
+                           elementary.channels[c].begin()))
+        << "channel " << c;
   }
 }
 
