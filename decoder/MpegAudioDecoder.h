@@ -32,16 +32,19 @@ class MpegAudioDecoder {
 
   // Finds and decodes the next frame. Returns the samples per channel it
   // holds (384, 576 or 1152), or 0 when no further frame can be decoded (end
-  // of the input, or a frame that cannot be decoded).
+  // of the input, a frame cut short by it, or a frame that cannot be
+  // decoded). A Layer III frame whose main data begins in bytes that were
+  // never read (the first frames when the input starts in the middle of a
+  // stream) would decode as noise; it is passed over for the next frame.
   //
   // `channels` is null, or `bufferCount` pointers to room for
   // kMaxFrameSamples floats each. With null nothing is written and no filter
-  // state changes: the frame is only parsed, to count the stream's length.
-  // A frame with more channels than buffers decodes its extra channels without
-  // writing them. With `fill` set, a frame with fewer channels than
-  // maxChannels() (a mono frame in a stream that had stereo frames) copies its
-  // channels cyclically into the remaining buffers, so that every buffer up to
-  // maxChannels() receives the frame.
+  // state changes: the frame is only parsed, to count the stream's length,
+  // and the count agrees with a decoding pass. Channels of a frame beyond
+  // `bufferCount` are not synthesised nor written. With `fill` set, a frame with fewer channels
+  // than maxChannels() (a mono frame in a stream that had stereo frames) copies its channels
+  // cyclically into the remaining buffers, so that every buffer up to maxChannels() receives the
+  // frame.
   i32 DecodeFrame(float* const* channels, bool fill, int bufferCount = kMaxChannels);
 
   // Facts about the stream since the last Restart: the version and layer
