@@ -1,8 +1,10 @@
 # Shared by the mingw-w64 toolchain files, which set AUDIO_MINGW_TRIPLE,
 # CMAKE_SYSTEM_PROCESSOR and AUDIO_WINE_ARCH first.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_C_COMPILER ${AUDIO_MINGW_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${AUDIO_MINGW_TRIPLE}-g++)
+# The POSIX thread model: GoogleTest needs std::mutex, which the win32 model
+# of GCC 12 lacks. Linked statically, it adds no DLL to the imports.
+set(CMAKE_C_COMPILER ${AUDIO_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${AUDIO_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${AUDIO_MINGW_TRIPLE}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${AUDIO_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

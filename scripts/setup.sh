@@ -29,14 +29,14 @@ esac
 packages=(
   build-essential
   cmake
-  g++-mingw-w64-i686-win32
+  g++-mingw-w64-i686-posix
   googletest
   libbenchmark-dev
   clang-format
 )
 # Windows tests run under wine. A machine that cannot run 32-bit programs
 # runs them from a 64-bit Windows build under the 64-bit loader instead.
-packages+=(wine wine32:i386 wine64 g++-mingw-w64-x86-64-win32)
+packages+=(wine wine32:i386 wine64 g++-mingw-w64-x86-64-posix)
 # Reference tools and encoder libraries used by the tests and benchmarks.
 packages+=(ffmpeg sox libsox-fmt-all lame twolame libmp3lame-dev libtwolame-dev)
 
@@ -60,22 +60,12 @@ run() {
     printf ' %q' "$@"
     printf '\n'
   else
-    "${sudo[@]}" "$@"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "$@"
   fi
 }
 
-sudo=()
-if [[ $mode == install && $(id -u) -ne 0 ]]; then
-  if command -v sudo >/dev/null 2>&1; then
-    sudo=(sudo)
-  else
-    echo "setup.sh: run as root (or install sudo) to install packages" >&2
-    exit 1
-  fi
-fi
-
 need_i386=0
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
   need_i386=1
 fi
 
@@ -96,6 +86,16 @@ if [[ $mode == check ]]; then
   [[ $need_i386 -eq 1 ]] && echo "setup.sh: the i386 architecture is not enabled"
   echo "setup.sh: missing: ${missing[*]}"
   exit 1
+fi
+
+sudo=()
+if [[ $mode == install && $(id -u) -ne 0 ]]; then
+  if command -v sudo >/dev/null 2>&1; then
+    sudo=(sudo)
+  else
+    echo "setup.sh: run as root (or install sudo) to install: ${missing[*]}" >&2
+    exit 1
+  fi
 fi
 
 export DEBIAN_FRONTEND=noninteractive

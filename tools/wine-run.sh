@@ -29,6 +29,11 @@ if [[ $# -lt 1 || -z "$prefix" ]]; then
   exit 2
 fi
 
+if [[ ! -f "$1" ]]; then
+  echo "wine-run.sh: no program $1" >&2
+  exit 1
+fi
+
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tools/wine-env.sh
 source "$here/wine-env.sh"
