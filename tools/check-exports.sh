@@ -8,7 +8,7 @@
 #   check-exports.sh --def Audio.def --nm NM libAudio.so
 set -euo pipefail
 
-def= objdump= nm=
+def='' objdump='' nm=''
 while [[ $# -gt 1 ]]; do
   case "$1" in
     --def) def=$2; shift 2 ;;

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts that run Windows programs under wine; sourced, not run.
 #
 # audio_wine_env PREFIX ARCH  sets up a headless wine for ARCH (win32 or
