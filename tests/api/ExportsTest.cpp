@@ -1,7 +1,10 @@
 // The exports as the host sees them, through the static library.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "api/Audio.h"
 #include "api/LibraryRegistry.h"
@@ -84,6 +87,64 @@ TEST(Exports, UnknownInputFormatIsRefused) {
   const std::string out = audio::test::ScratchPath("mystery-out.wav");
   EXPECT_EQ(static_cast<unsigned>(audioWAV2PCM16(in.c_str(), out.c_str())), 0x8004020Au);
   EXPECT_FALSE(audio::test::FileExists(out));
+}
+
+// A mono 16-bit 8000 Hz WAV of `frames` frames of silence.
+std::vector<std::uint8_t> TinyWav(std::uint32_t frames) {
+  const std::uint32_t dataBytes = frames * 2;
+  std::vector<std::uint8_t> bytes;
+  auto put32 = [&bytes](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto put16 = [&bytes](std::uint32_t v) {
+    bytes.push_back(static_cast<std::uint8_t>(v));
+    bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto tag = [&bytes](const char* id) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(id[i]));
+  };
+  tag("RIFF");
+  put32(36 + dataBytes);
+  tag("WAVE");
+  tag("fmt ");
+  put32(16);
+  put16(1);  // PCM
+  put16(1);
+  put32(8000);
+  put32(16000);
+  put16(2);
+  put16(16);
+  tag("data");
+  put32(dataBytes);
+  for (std::uint32_t i = 0; i < dataBytes; ++i) bytes.push_back(0);
+  return bytes;
+}
+
+TEST(Exports, OutputFormatsThatCannotTakeTheSubFormat) {
+  const std::string in = audio::test::ScratchPath("tiny.wav");
+  audio::test::WriteWholeFile(in, TinyWav(100));
+  const struct {
+    const char* output;
+    unsigned code;
+    bool created;
+  } cases[] = {
+      // The encoder writers have no "PCM 16-bit" or "mu-Law": the file is
+      // created, then the writer refuses the sub-format.
+      {"refused.mp3", 0x80040208u, true},
+      {"refused.mp2", 0x80040208u, true},
+      // No writer at all: refused before anything is created.
+      {"refused.xyz", 0x8004020Au, false},
+  };
+  for (const auto& c : cases) {
+    const std::string out = audio::test::ScratchPath(c.output);
+    EXPECT_EQ(static_cast<unsigned>(audioWAV2PCM16(in.c_str(), out.c_str())), c.code) << c.output;
+    EXPECT_EQ(audio::test::FileExists(out), c.created) << c.output;
+    if (c.created) {
+      EXPECT_TRUE(audio::test::ReadWholeFile(out).empty()) << c.output;
+    }
+    std::remove(out.c_str());
+    EXPECT_EQ(static_cast<unsigned>(audioWAV2AU(in.c_str(), out.c_str())), c.code) << c.output;
+  }
 }
 
 TEST(Exports, NullPathsAreRefused) {
