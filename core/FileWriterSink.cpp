@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/ByteOrder.h"
 #include "core/ChannelBuffers.h"
 #include "core/G711.h"
 
@@ -29,18 +30,6 @@ const char* DefaultSubFormat(const char* list) {
   const char* entry = list;
   for (int i = 0; i < count / 2; ++i) entry += std::strlen(entry) + 1;
   return entry;
-}
-
-void Store16(u8* p, i32 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-}
-
-void Store32(u8* p, u32 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-  p[2] = static_cast<u8>(v >> 16);
-  p[3] = static_cast<u8>(v >> 24);
 }
 
 i32 FloatToPcm32(float x) {
@@ -133,7 +122,9 @@ ResultCode FileWriterSink::Write(float** input, u32 frames) {
   switch (format_) {
     case SampleFormat::kPcm16:
       for (u32 f = 0; f < frames; ++f) {
-        for (int c = 0; c < n; ++c, out += 2) Store16(out, q->Quantize(c, input[c][f], 16));
+        for (int c = 0; c < n; ++c, out += 2) {
+          StoreLe16(out, static_cast<u16>(q->Quantize(c, input[c][f], 16)));
+        }
       }
       break;
     case SampleFormat::kPcm8:
@@ -154,7 +145,7 @@ ResultCode FileWriterSink::Write(float** input, u32 frames) {
     case SampleFormat::kPcm32:
       for (u32 f = 0; f < frames; ++f) {
         for (int c = 0; c < n; ++c, out += 4) {
-          Store32(out, static_cast<u32>(FloatToPcm32(input[c][f])));
+          StoreLe32(out, static_cast<u32>(FloatToPcm32(input[c][f])));
         }
       }
       break;

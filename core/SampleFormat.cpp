@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/G711.h"
 
 namespace audio {
@@ -23,12 +24,6 @@ constexpr FormatEntry kFormats[] = {
     {SampleFormat::kFloat32, kFloat32Name, 32}, {SampleFormat::kFloat64, kFloat64Name, 64},
     {SampleFormat::kMuLaw, kMuLawName, 8},     {SampleFormat::kALaw, kALawName, 8},
 };
-
-i32 Load32(const u8* p) {
-  u32 v;
-  std::memcpy(&v, p, 4);
-  return static_cast<i32>(v);
-}
 
 }  // namespace
 
@@ -83,7 +78,7 @@ void StoredToPlanar(SampleFormat format, bool unsignedSamples, const u8* src, u3
     case SampleFormat::kPcm16: {
       const u16 flip16 = unsignedSamples ? 0x8000u : 0u;
       Deinterleave<2>(src, frames, channels, dst, [flip16](const u8* p) {
-        const u16 raw = static_cast<u16>((p[0] | (p[1] << 8)) ^ flip16);
+        const u16 raw = static_cast<u16>(ReadLe16(p) ^ flip16);
         return Int16ToFloat(static_cast<i16>(raw));
       });
       break;
@@ -97,7 +92,7 @@ void StoredToPlanar(SampleFormat format, bool unsignedSamples, const u8* src, u3
       break;
     case SampleFormat::kPcm32:
       Deinterleave<4>(src, frames, channels, dst, [flip32](const u8* p) {
-        const u32 raw = static_cast<u32>(Load32(p)) ^ flip32;
+        const u32 raw = ReadLe32(p) ^ flip32;
         return static_cast<float>((static_cast<double>(static_cast<i32>(raw)) + 0.5) * kScale32);
       });
       break;

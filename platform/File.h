@@ -28,6 +28,11 @@ std::int64_t FileSeek(FileHandle file, std::int64_t offset, SeekOrigin origin);
 std::int64_t FileSize(FileHandle file);
 void FileClose(FileHandle file);
 
+// Reads up to `size` bytes at `offset`, going on after reads that deliver less
+// than asked; gives the number of bytes read, short only at the end of the file
+// or on an error (0 when the seek fails). An empty request touches nothing.
+std::uint32_t ReadAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t size);
+
 // Owns a handle and closes it when it goes out of scope.
 class ScopedFile {
  public:

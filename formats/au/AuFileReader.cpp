@@ -14,27 +14,13 @@ namespace {
 // skipped like any padding before the samples.
 constexpr u32 kMaxAnnotationBytes = 1048576;
 
-// Reads up to `size` bytes at the current position; the number read.
-u32 ReadSome(FileHandle file, void* buffer, u32 size) {
-  u32 total = 0;
-  while (total < size) {
-    u32 got = 0;
-    if (!platform::FileRead(file, static_cast<u8*>(buffer) + total, size - total, &got) ||
-        got == 0) {
-      break;
-    }
-    total += got;
-  }
-  return total;
-}
-
 }  // namespace
 
 ResultCode AuFileReader::Open() {
   u8 bytes[kAuHeaderBytes] = {};
   AuHeader header;
-  if (platform::FileSeek(file(), 0, platform::SeekOrigin::kBegin) < 0 ||
-      ReadSome(file(), bytes, kAuHeaderBytes) != kAuHeaderBytes || !ParseAuHeader(bytes, &header)) {
+  if (platform::ReadAt(file(), 0, bytes, kAuHeaderBytes) != kAuHeaderBytes ||
+      !ParseAuHeader(bytes, &header)) {
     return kFileCorrupt;
   }
   const i64 sizeOfFile = platform::FileSize(file());
@@ -55,7 +41,7 @@ ResultCode AuFileReader::Open() {
     if (length > kMaxAnnotationBytes) length = kMaxAnnotationBytes;
     std::unique_ptr<char[]> annotation(new (std::nothrow) char[length]);
     if (annotation) {
-      const u32 got = ReadSome(file(), annotation.get(), length);
+      const u32 got = platform::ReadAt(file(), kAuHeaderBytes, annotation.get(), length);
       SetTag(kTagComment, annotation.get(), static_cast<int>(got));
     }
   }

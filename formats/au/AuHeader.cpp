@@ -2,20 +2,11 @@
 
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/SampleFormat.h"
 
 namespace audio {
 namespace {
-
-u32 ReadBe32(const u8* p) {
-  return (u32{p[0]} << 24) | (u32{p[1]} << 16) | (u32{p[2]} << 8) | u32{p[3]};
-}
-u32 ReadLe32(const u8* p) {
-  return u32{p[0]} | (u32{p[1]} << 8) | (u32{p[2]} << 16) | (u32{p[3]} << 24);
-}
-void StoreBe32(u8* p, u32 v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (24 - 8 * i));
-}
 
 struct AuMagic {
   u8 bytes[4];

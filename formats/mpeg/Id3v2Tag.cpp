@@ -93,7 +93,7 @@ u32 DecodeText(u8 encoding, const u8* p, u32 size, char* out) {
   }
   u32 n = 0;
   for (u32 i = 0; i + 1 < size; i += 2) {
-    const u32 unit = bigEndian ? ReadBe16(p + i) : (u32{p[i + 1]} << 8) | p[i];
+    const u32 unit = bigEndian ? ReadBe16(p + i) : ReadLe16(p + i);
     if (unit == 0 || unit > 0xFF) break;
     out[n++] = static_cast<char>(unit);
   }
@@ -152,7 +152,7 @@ void FrameWalker::Walk(u64 position, u64 end) {
   while (position < end) {
     if (end - position < headerBytes) return;
     u8 header[10] = {};
-    if (ReadBytesAt(file_, position, header, headerBytes) != headerBytes) return;
+    if (platform::ReadAt(file_, position, header, headerBytes) != headerBytes) return;
     if (header[0] == 0) return;  // padding
 
     char id[5] = {};
@@ -179,7 +179,7 @@ void FrameWalker::Walk(u64 position, u64 end) {
       skip = (header[9] & 0x0C) != 0;
       if ((header[9] & 0x01) != 0 && size > 4) {
         u8 field[4];
-        if (ReadBytesAt(file_, data, field, 4) != 4) return;
+        if (platform::ReadAt(file_, data, field, 4) != 4) return;
         data += 4;
         dataSize = size - 4;
         // The data length may not make the frame reach past its own bytes.
@@ -201,7 +201,7 @@ void FrameWalker::Walk(u64 position, u64 end) {
 
 void FrameWalker::ReadReplayGain(u64 data) {
   u8 bytes[kReplayGainBytes];
-  if (ReadBytesAt(file_, data, bytes, kReplayGainBytes) != kReplayGainBytes) return;
+  if (platform::ReadAt(file_, data, bytes, kReplayGainBytes) != kReplayGainBytes) return;
   const u32 peakBits = ReadBe32(bytes);
   float peak;
   std::memcpy(&peak, &peakBits, sizeof peak);
@@ -223,7 +223,7 @@ void FrameWalker::ReadTextFrame(const char* id, const FrameEntry& entry, u64 dat
   std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[bytesToRead]);
   std::unique_ptr<char[]> text(new (std::nothrow) char[bytesToRead + 1]);
   if (!bytes || !text) return;
-  const u32 got = ReadBytesAt(file_, data, bytes.get(), bytesToRead);
+  const u32 got = platform::ReadAt(file_, data, bytes.get(), bytesToRead);
   if (got <= prefix) return;
 
   const u8 encoding = bytes[0];
@@ -261,7 +261,7 @@ void FrameWalker::StoreText(const char* id, const FrameEntry& entry, char* text,
 
 u32 ReadId3v2Tag(platform::FileHandle file, u32 start, TaggedSource& tags) {
   u8 header[kTagHeaderBytes];
-  if (ReadBytesAt(file, start, header, kTagHeaderBytes) != kTagHeaderBytes) return start;
+  if (platform::ReadAt(file, start, header, kTagHeaderBytes) != kTagHeaderBytes) return start;
   if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xFF || header[4] == 0xFF) return start;
   for (int i = 6; i < 10; ++i) {
     if (header[i] >= 0x80) return start;
@@ -280,7 +280,7 @@ u32 ReadId3v2Tag(platform::FileHandle file, u32 start, TaggedSource& tags) {
   if (version == 4) {
     if ((flags & kExtendedHeaderFlag) != 0) {
       u8 extended[6];
-      if (ReadBytesAt(file, position, extended, 6) != 6) return end;
+      if (platform::ReadAt(file, position, extended, 6) != 6) return end;
       // The size counts itself; one smaller than its own fields is not a
       // header that can be stepped over.
       const u32 size = ReadSyncsafe32(extended);
@@ -290,7 +290,7 @@ u32 ReadId3v2Tag(platform::FileHandle file, u32 start, TaggedSource& tags) {
     if ((flags & kFooterFlag) != 0) framesEnd -= kFooterBytes;
   } else if (version == 3 && (flags & kExtendedHeaderFlag) != 0) {
     u8 extended[10];
-    if (ReadBytesAt(file, position, extended, 10) != 10) return end;
+    if (platform::ReadAt(file, position, extended, 10) != 10) return end;
     const u32 size = ReadBe32(extended);
     const u32 padding = ReadBe32(extended + 6);
     if (size < 6) return end;

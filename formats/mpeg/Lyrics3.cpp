@@ -21,7 +21,7 @@ u32 FindVersion1Start(platform::FileHandle file, u32 end) {
   const u32 window = end < kVersion1Window ? end : kVersion1Window;
   static_assert(kVersion1Window <= 8192, "the window is read onto the stack");
   u8 bytes[kVersion1Window];
-  if (ReadBytesAt(file, end - window, bytes, window) != window) return end;
+  if (platform::ReadAt(file, end - window, bytes, window) != window) return end;
   for (u32 i = 0; i + 20 <= window; ++i) {
     if (std::memcmp(bytes + i, kBegin, kBeginBytes) == 0) return end - window + i;
   }
@@ -30,7 +30,8 @@ u32 FindVersion1Start(platform::FileHandle file, u32 end) {
 
 u32 FindVersion2Start(platform::FileHandle file, u32 end) {
   char digits[kSizeDigits + 1] = {};
-  if (ReadBytesAt(file, end - kEndMarkBytes - kSizeDigits, digits, kSizeDigits) != kSizeDigits) {
+  if (platform::ReadAt(file, end - kEndMarkBytes - kSizeDigits, digits, kSizeDigits) !=
+      kSizeDigits) {
     return end;
   }
   const long size = std::strtol(digits, nullptr, 10);
@@ -41,7 +42,7 @@ u32 FindVersion2Start(platform::FileHandle file, u32 end) {
   }
   const u32 candidate = end - kEndMarkBytes - kSizeDigits - static_cast<u32>(size);
   u8 begin[kBeginBytes];
-  if (ReadBytesAt(file, candidate, begin, kBeginBytes) != kBeginBytes ||
+  if (platform::ReadAt(file, candidate, begin, kBeginBytes) != kBeginBytes ||
       std::memcmp(begin, kBegin, kBeginBytes) != 0) {
     return end;
   }
@@ -53,7 +54,7 @@ u32 FindVersion2Start(platform::FileHandle file, u32 end) {
 u32 FindLyrics3Start(platform::FileHandle file, u32 end) {
   if (end < kSmallestBlock) return end;
   u8 mark[kEndMarkBytes];
-  if (ReadBytesAt(file, end - kEndMarkBytes, mark, kEndMarkBytes) != kEndMarkBytes ||
+  if (platform::ReadAt(file, end - kEndMarkBytes, mark, kEndMarkBytes) != kEndMarkBytes ||
       std::memcmp(mark, "LYRICS", 6) != 0) {
     return end;
   }

@@ -63,7 +63,7 @@ XingGap ReadXingGap(platform::FileHandle file, u32 start, u32 length) {
   u32 n = length < kScanBytes ? length : kScanBytes;
   if (n <= kHeaderRoom) return gap;
   u8 bytes[kScanBytes];
-  n = ReadBytesAt(file, start, bytes, n);
+  n = platform::ReadAt(file, start, bytes, n);
   if (n <= kHeaderRoom) return gap;
 
   u32 sync = 0;

@@ -6,23 +6,6 @@
 
 namespace audio {
 
-u32 ReadAt(FileHandle file, u64 offset, void* buffer, u32 size) {
-  if (platform::FileSeek(file, static_cast<i64>(offset), platform::SeekOrigin::kBegin) < 0) {
-    return 0;
-  }
-  u32 total = 0;
-  // A read may deliver less than asked without being at the end.
-  while (total < size) {
-    u32 got = 0;
-    if (!platform::FileRead(file, static_cast<u8*>(buffer) + total, size - total, &got) ||
-        got == 0) {
-      break;
-    }
-    total += got;
-  }
-  return total;
-}
-
 void ChunkWriter::Le16(u16 value) {
   u8 bytes[2];
   StoreLe16(bytes, value);

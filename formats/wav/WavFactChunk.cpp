@@ -1,5 +1,6 @@
 #include "formats/wav/WavFactChunk.h"
 
+#include "core/ByteOrder.h"
 #include "formats/wav/WavChunkIo.h"
 
 namespace audio {

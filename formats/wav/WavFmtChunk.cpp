@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "formats/wav/WavChunkIo.h"
 
 namespace audio {

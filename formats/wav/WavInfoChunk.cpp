@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/File.h"
+
 namespace audio {
 
 const InfoTag kInfoTagTable[] = {
@@ -44,7 +46,7 @@ void ReadInfoText(FileHandle file, u64 bodyOffset, u32 available, int tag, Tagge
   const u32 wanted = available < kMaxInfoTextBytes ? available : kMaxInfoTextBytes;
   std::unique_ptr<char[]> text(new (std::nothrow) char[wanted + 1]);
   if (!text) return;
-  const u32 got = ReadAt(file, bodyOffset, text.get(), wanted);
+  const u32 got = platform::ReadAt(file, bodyOffset, text.get(), wanted);
   target->SetTag(tag, text.get(), static_cast<int>(got));
 }
 

@@ -1,5 +1,6 @@
 #include "formats/wav/WavReader.h"
 
+#include "core/ByteOrder.h"
 #include "formats/wav/WavChunkIo.h"
 #include "formats/wav/WavFactChunk.h"
 #include "formats/wav/WavFmtChunk.h"
@@ -53,7 +54,7 @@ ResultCode WavReader::WalkChunks(u64 start, u64 end, int depth) {
   u64 pos = start;
   while (pos + kChunkHeaderBytes < end) {
     u8 header[kChunkHeaderBytes];
-    if (ReadAt(file(), pos, header, kChunkHeaderBytes) != kChunkHeaderBytes) return kOk;
+    if (platform::ReadAt(file(), pos, header, kChunkHeaderBytes) != kChunkHeaderBytes) return kOk;
     const u32 id = ReadLe32(header);
     const u32 size = ReadLe32(header + 4);
     // Odd-sized chunks are followed by a pad byte.
@@ -76,7 +77,7 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u32 size, u64 next, int depth
     case kIdRiff:
     case kIdList: {
       u8 form[4];
-      if (available < 4 || ReadAt(file(), body, form, 4) != 4) return kOk;
+      if (available < 4 || platform::ReadAt(file(), body, form, 4) != 4) return kOk;
       const u32 type = ReadLe32(form);
       if ((type == kIdWave || type == kIdInfo || type == kIdAdtl) && depth < kMaxListDepth) {
         return WalkChunks(body + 4, next, depth + 1);
@@ -90,7 +91,8 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u32 size, u64 next, int depth
     case kIdFact: {
       u8 bytes[kFactBytes];
       const u32 count = ParseFactChunk(
-          bytes, ReadAt(file(), body, bytes, available < kFactBytes ? available : kFactBytes));
+          bytes,
+          platform::ReadAt(file(), body, bytes, available < kFactBytes ? available : kFactBytes));
       if (count != 0) frames = count;
       return kOk;
     }
@@ -99,23 +101,24 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u32 size, u64 next, int depth
       return kOk;
     case kIdLabl: {
       u8 bytes[4];
-      if (available >= 4 && ReadAt(file(), body, bytes, 4) == 4) {
+      if (available >= 4 && platform::ReadAt(file(), body, bytes, 4) == 4) {
         cues_.AttachLabel(ReadLe32(bytes), body + 4, available - 4);
       }
       return kOk;
     }
     case kIdSmpl: {
       u8 bytes[kSmplMaxBytes];
-      const u32 got =
-          ReadAt(file(), body, bytes, available < kSmplMaxBytes ? available : kSmplMaxBytes);
+      const u32 got = platform::ReadAt(file(), body, bytes,
+                                       available < kSmplMaxBytes ? available : kSmplMaxBytes);
       ReadSmplChunk(bytes, got, this);
       return kOk;
     }
     case kIdRgad: {
       u8 bytes[kRgadBytes];
-      ReadRgadChunk(bytes,
-                    ReadAt(file(), body, bytes, available < kRgadBytes ? available : kRgadBytes),
-                    this);
+      ReadRgadChunk(
+          bytes,
+          platform::ReadAt(file(), body, bytes, available < kRgadBytes ? available : kRgadBytes),
+          this);
       return kOk;
     }
     default: {
@@ -131,8 +134,8 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u32 size, u64 next, int depth
 
 ResultCode WavReader::ReadFmt(u64 body, u32 available) {
   u8 bytes[kFmtExtensibleBytes];
-  const u32 got = ReadAt(file(), body, bytes,
-                         available < kFmtExtensibleBytes ? available : kFmtExtensibleBytes);
+  const u32 got = platform::ReadAt(
+      file(), body, bytes, available < kFmtExtensibleBytes ? available : kFmtExtensibleBytes);
   WavFormat format;
   const ResultCode result = ParseFmtChunk(bytes, got, &format);
   if (Failed(result)) return result;

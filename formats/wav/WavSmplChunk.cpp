@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "formats/wav/WavChunkIo.h"
 
 namespace audio {

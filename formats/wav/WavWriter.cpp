@@ -1,5 +1,6 @@
 #include "formats/wav/WavWriter.h"
 
+#include "core/ByteOrder.h"
 #include "core/SampleFormat.h"
 #include "core/TaggedSource.h"
 #include "formats/wav/WavChunkIo.h"
