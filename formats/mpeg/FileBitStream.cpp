@@ -1,15 +1,6 @@
 #include "formats/mpeg/FileBitStream.h"
 
 namespace audio {
-namespace {
-
-// Bits delivered from an accumulator whose low `count` bits are pending,
-// oldest highest.
-inline u32 LowBits(u32 value, int n) {
-  return n >= 32 ? value : value & ((1u << n) - 1);
-}
-
-}  // namespace
 
 FileBitStream::FileBitStream(platform::FileHandle file, u32 start, u32 length) : file_(file) {
   SetRegion(start, length);
@@ -29,8 +20,7 @@ u32 FileBitStream::Reset() {
   // such a stream is read up to that point.
   totalBits_ = dataLength_ < (1u << 29) ? dataLength_ * 8 : 0xFFFFFFF8u;
   bitPos_ = 0;
-  accumulator_ = 0;
-  count_ = 0;
+  pending_.Clear();
   pastEnd_ = false;
   return totalBits_;
 }
@@ -70,27 +60,19 @@ u32 FileBitStream::ReadBits(int n) {
     pastEnd_ = true;
     return 0;
   }
-  while (n > count_) {
+  while (n > pending_.count()) {
     if (readPtr_ == bufferEnd_ && !Refill()) {
       pastEnd_ = true;
       return 0;
     }
-    accumulator_ = (accumulator_ << 8) | *readPtr_++;
-    count_ += 8;
+    pending_.Append(*readPtr_++);
   }
-  const u32 value = LowBits(accumulator_ >> (count_ - n), n);
-  count_ -= n;
-  accumulator_ = LowBits(accumulator_, count_);
-  return value;
+  return pending_.Take(n);
 }
 
 void FileBitStream::UnreadBits(u32 value, int n) {
   if (n <= 0) return;
-  // At most 32 bits can be pending; a larger push back keeps the newest bits.
-  if (n + count_ > 32) n = 32 - count_;
-  accumulator_ |= LowBits(value, n) << count_;
-  count_ += n;
-  bitPos_ -= static_cast<u32>(n);
+  bitPos_ -= static_cast<u32>(pending_.PushBack(value, n));
 }
 
 }  // namespace audio

@@ -1,6 +1,7 @@
 // An elementary MPEG audio stream held in one contiguous region of a file.
 #pragma once
 
+#include "formats/mpeg/BitAccumulator.h"
 #include "formats/mpeg/BitStreamInput.h"
 #include "platform/File.h"
 
@@ -49,8 +50,7 @@ class FileBitStream final : public BitStreamInput {
   const u8* readPtr_ = buffer_;
   u32 totalBits_ = 0;
   u32 bitPos_ = 0;
-  u32 accumulator_ = 0;
-  i32 count_ = 0;
+  BitAccumulator pending_;
   bool pastEnd_ = false;
 };
 

@@ -7,10 +7,6 @@ constexpr u32 kEndCode = 0x1B9;
 constexpr u32 kPackCode = 0x1BA;
 constexpr u32 kSystemHeaderCode = 0x1BB;
 
-inline u32 LowBits(u32 value, int n) {
-  return n >= 32 ? value : value & ((1u << n) - 1);
-}
-
 }  // namespace
 
 SystemStreamDemux::SystemStreamDemux(platform::FileHandle file, u32 fileSize)
@@ -22,8 +18,7 @@ u32 SystemStreamDemux::Reset() {
   platform::FileSeek(file_, 0, platform::SeekOrigin::kBegin);
   bitPos_ = 0;
   payloadLeft_ = 0;
-  accumulator_ = 0;
-  count_ = 0;
+  pending_.Clear();
   bytesLeft_ = fileSize_;
   readPtr_ = bufferEnd_;
   expectPack_ = true;
@@ -32,7 +27,7 @@ u32 SystemStreamDemux::Reset() {
 }
 
 bool SystemStreamDemux::AtEnd() const {
-  return count_ == 0 && Exhausted();
+  return pending_.count() == 0 && Exhausted();
 }
 
 void SystemStreamDemux::MarkExhausted() {
@@ -170,15 +165,12 @@ u32 SystemStreamDemux::ReadBits(int n) {
     return (high << 16) | ReadBits(16);
   }
   bitPos_ += static_cast<u32>(n);
-  while (n > count_) {
+  while (n > pending_.count()) {
     while (payloadLeft_ == 0) {
       if (Exhausted()) {
         // What is pending is all there is: deliver it, right-aligned.
-        const u32 rest = accumulator_;
-        accumulator_ = 0;
-        count_ = 0;
         pastEnd_ = true;
-        return rest;
+        return pending_.TakeAll();
       }
       const u32 code = NextStartCode();
       if (code == kEndCode) {
@@ -192,8 +184,7 @@ u32 SystemStreamDemux::ReadBits(int n) {
       } else if (expectPack_) {
         // A packet without a pack before it: not a stream we can follow.
         MarkExhausted();
-        accumulator_ = 0;
-        count_ = 0;
+        pending_.Clear();
         pastEnd_ = true;
         return 0;
       } else {
@@ -204,21 +195,14 @@ u32 SystemStreamDemux::ReadBits(int n) {
     if (Exhausted()) continue;  // the packet claimed more bytes than the file holds
     const u32 byte = NextByte();
     --payloadLeft_;
-    accumulator_ = (accumulator_ << 8) | byte;
-    count_ += 8;
+    pending_.Append(byte);
   }
-  const u32 value = LowBits(accumulator_ >> (count_ - n), n);
-  count_ -= n;
-  accumulator_ = LowBits(accumulator_, count_);
-  return value;
+  return pending_.Take(n);
 }
 
 void SystemStreamDemux::UnreadBits(u32 value, int n) {
   if (n <= 0) return;
-  if (n + count_ > 32) n = 32 - count_;
-  accumulator_ |= LowBits(value, n) << count_;
-  count_ += n;
-  bitPos_ -= static_cast<u32>(n);
+  bitPos_ -= static_cast<u32>(pending_.PushBack(value, n));
 }
 
 }  // namespace audio

@@ -2,6 +2,7 @@
 // audio bit stream.
 #pragma once
 
+#include "formats/mpeg/BitAccumulator.h"
 #include "formats/mpeg/BitStreamInput.h"
 #include "platform/File.h"
 
@@ -57,8 +58,7 @@ class SystemStreamDemux final : public BitStreamInput {
   const u8* bufferEnd_ = buffer_;
   const u8* readPtr_ = buffer_;
   u32 payloadLeft_ = 0;
-  u32 accumulator_ = 0;
-  i32 count_ = 0;
+  BitAccumulator pending_;
   bool expectPack_ = true;
   u32 audioStreamId_ = 0xB8;
   u32 videoStreamId_ = 0xB9;
