@@ -3,15 +3,9 @@
 #include <memory>
 #include <new>
 
-#include "morphs/ResamplingMorph.h"
+#include "encoders/EncoderResampling.h"
 
 namespace audio {
-namespace {
-
-// The resampler quality the conversion chain uses as well.
-constexpr int kResamplerQuality = 4;
-
-}  // namespace
 
 Mp2FileWriter::Mp2FileWriter(FileHandle file, const char* path, const char* subFormat,
                              const FileFormatDesc* desc)
@@ -35,14 +29,9 @@ ResultCode Mp2FileWriter::Run() {
   if (Failed(result)) return result;
 
   std::unique_ptr<ResamplingMorph> resampler;
-  if (encoder_.sampleRate != rate) {
-    resampler.reset(new (std::nothrow) ResamplingMorph(encoder_.sampleRate, kResamplerQuality));
-    if (!resampler) {
-      encoder_.Unload();
-      return kOutOfMemory;
-    }
-    InsertBefore(this, resampler.get());
-    CheckFormat();  // caches the resampler's rate; the format was checked above
+  if (!ResampleForEncoder(this, encoder_.sampleRate, &resampler)) {
+    encoder_.Unload();
+    return kOutOfMemory;
   }
 
   if (!CreateQuantizer(static_cast<u32>(channels), rate)) {

@@ -4,13 +4,10 @@
 #include <new>
 #include <utility>
 
-#include "morphs/ResamplingMorph.h"
+#include "encoders/EncoderResampling.h"
 
 namespace audio {
 namespace {
-
-// The resampler quality the conversion chain uses as well.
-constexpr int kResamplerQuality = 4;
 
 u32 ModeFromVariant(i32 writerVariant) {
   switch (writerVariant) {
@@ -54,14 +51,9 @@ ResultCode Mp3FileWriter::Run() {
   if (Failed(result)) return result;
 
   std::unique_ptr<ResamplingMorph> resampler;
-  if (encoder_.sampleRate != rate) {
-    resampler.reset(new (std::nothrow) ResamplingMorph(encoder_.sampleRate, kResamplerQuality));
-    if (!resampler) {
-      encoder_.Unload();
-      return kOutOfMemory;
-    }
-    InsertBefore(this, resampler.get());
-    CheckFormat();  // caches the resampler's rate; the format was checked above
+  if (!ResampleForEncoder(this, encoder_.sampleRate, &resampler)) {
+    encoder_.Unload();
+    return kOutOfMemory;
   }
 
   if (!CreateQuantizer(static_cast<u32>(channels), rate)) {
