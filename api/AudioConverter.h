@@ -21,12 +21,11 @@ class AudioConverter {
   virtual ~AudioConverter() = default;
 
   virtual ResultCode OpenSource(Source** out, const char* path, int formatIndex);
-  virtual ResultCode OpenSink(Sink** out, const char* path, const char* subFormat,
-                              int formatIndex);
+  virtual ResultCode OpenSink(Sink** out, const char* path, const char* subFormat, int formatIndex);
 
   // `channels` and `rate` describe the wanted output (0 keeps the input's).
-  ResultCode Convert(const char* inPath, const char* outPath, const char* subFormat,
-                     int channels, u32 rate, int srcIndex, int dstIndex);
+  ResultCode Convert(const char* inPath, const char* outPath, const char* subFormat, int channels,
+                     u32 rate, int srcIndex, int dstIndex);
 
  private:
   const FormatRegistry& registry_;

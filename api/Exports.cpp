@@ -77,7 +77,9 @@ int AUDIO_CALL audioMP32PCM16(const char* inPath, const char* outPath) {
 }
 #endif
 
-AUDIO_EXPORT int AUDIO_CALL audioIsFailed(int code) { return code < 0 ? 1 : 0; }
+AUDIO_EXPORT int AUDIO_CALL audioIsFailed(int code) {
+  return code < 0 ? 1 : 0;
+}
 
 AUDIO_EXPORT int AUDIO_CALL audioGetErrorMsg(int code, char* buffer, int size) {
   // A host that passes no room gets nothing written.

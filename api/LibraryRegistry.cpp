@@ -11,7 +11,9 @@
 namespace audio {
 namespace {
 
-void FreeRegistryAtExit() { GlobalRegistry().Clear(); }
+void FreeRegistryAtExit() {
+  GlobalRegistry().Clear();
+}
 
 // Fills the registry while the library loads, before any export can run.
 struct RegistryInitializer {
@@ -33,6 +35,8 @@ void RegisterAllFormats(FormatRegistry& registry) {
   RegisterWavFormats(registry);
 }
 
-const FormatRegistry& LibraryRegistry() { return GlobalRegistry(); }
+const FormatRegistry& LibraryRegistry() {
+  return GlobalRegistry();
+}
 
 }  // namespace audio

@@ -80,8 +80,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
         return false;
       }
       options->action = Action::kExport;
-    } else if (arg == "--kbps" || arg == "--channels" || arg == "--rate" ||
-               arg == "--quantizer") {
+    } else if (arg == "--kbps" || arg == "--channels" || arg == "--rate" || arg == "--quantizer") {
       const char* text = value("a number");
       if (text == nullptr) return false;
       const long high = arg == "--rate" ? 1000000 : arg == "--channels" ? 1000 : 100000;

@@ -13,10 +13,11 @@ namespace audio::cli {
 namespace {
 
 constexpr const char* kTagNames[kTagCount] = {
-    "title",  "subject",    "comment",   "copyright",  "artist",         "composer",
-    "album",  "genre",      "year",      "publisher",  "engineer",       "input path",
-    "track",  "loop start", "loop end",  "loop kind",  "MIDI unity note", "pitch fraction",
-    "peak",   "track gain", "album gain", "tag 21",    "cues",           "tag 23",
+    "title",      "subject",         "comment",        "copyright",  "artist",
+    "composer",   "album",           "genre",          "year",       "publisher",
+    "engineer",   "input path",      "track",          "loop start", "loop end",
+    "loop kind",  "MIDI unity note", "pitch fraction", "peak",       "track gain",
+    "album gain", "tag 21",          "cues",           "tag 23",
 };
 
 int ReportFailure(const std::string& path, int code) {

@@ -24,8 +24,8 @@ ResultCode AllocChannelBuffers(float*** out, int channels, int frames) {
 
 void FreeChannelBuffers(float*** buffers, int channels) {
   if (*buffers == nullptr) return;
-  for (int c = 0; c < channels; ++c) delete[] (*buffers)[c];
-  delete[] *buffers;
+  for (int c = 0; c < channels; ++c) delete[](*buffers)[c];
+  delete[] * buffers;
   *buffers = nullptr;
 }
 

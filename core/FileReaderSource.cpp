@@ -86,7 +86,8 @@ ResultCode FileReaderSource::Process() {
   if (!ParseSampleFormat(sampleFormat, &format)) return kUnsupportedDataFormat;
 
   const u32 frameBytes = static_cast<u32>(bitsPerSample) / 8 * channels;
-  const u32 wanted = static_cast<u32>((u64{n} * static_cast<u32>(bitsPerSample) + 7) / 8) * channels;
+  const u32 wanted =
+      static_cast<u32>((u64{n} * static_cast<u32>(bitsPerSample) + 7) / 8) * channels;
   u32 got = 0;
   if (!platform::FileRead(file_.Get(), readBuffer_.get(), wanted, &got)) return kCantReadFile;
   // A stream of unknown length ends with its file, which is not a failure.
@@ -107,11 +108,10 @@ ResultCode FileReaderSource::Process() {
     }
   }
   if (bigEndian) {
-    SwapSampleBytes(readBuffer_.get(), readBuffer_.get(), delivered * channels,
-                    bitsPerSample / 8);
+    SwapSampleBytes(readBuffer_.get(), readBuffer_.get(), delivered * channels, bitsPerSample / 8);
   }
-  StoredToPlanar(format, unsignedSamples, readBuffer_.get(), delivered,
-                 static_cast<int>(channels), buffers_.get());
+  StoredToPlanar(format, unsignedSamples, readBuffer_.get(), delivered, static_cast<int>(channels),
+                 buffers_.get());
   return Deliver(delivered);
 }
 

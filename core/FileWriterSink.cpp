@@ -95,12 +95,22 @@ ResultCode FileWriterSink::Prepare() {
   switch (format_) {
     case SampleFormat::kPcm8:
     case SampleFormat::kMuLaw:
-    case SampleFormat::kALaw: bytesPerSample = 1; break;
-    case SampleFormat::kPcm16: bytesPerSample = 2; break;
-    case SampleFormat::kPcm24: bytesPerSample = 3; break;
+    case SampleFormat::kALaw:
+      bytesPerSample = 1;
+      break;
+    case SampleFormat::kPcm16:
+      bytesPerSample = 2;
+      break;
+    case SampleFormat::kPcm24:
+      bytesPerSample = 3;
+      break;
     case SampleFormat::kPcm32:
-    case SampleFormat::kFloat32: bytesPerSample = 4; break;
-    case SampleFormat::kFloat64: bytesPerSample = 8; break;
+    case SampleFormat::kFloat32:
+      bytesPerSample = 4;
+      break;
+    case SampleFormat::kFloat64:
+      bytesPerSample = 8;
+      break;
   }
   outBuffer_.reset();
   // The block size comes from the upstream, ultimately from a file header.

@@ -8,11 +8,19 @@
 namespace audio {
 namespace {
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char LowerCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool HasReader(const FileFormatDesc* desc) { return desc->openReader != nullptr; }
-bool HasWriter(const FileFormatDesc* desc) { return desc->openWriter != nullptr; }
+bool HasReader(const FileFormatDesc* desc) {
+  return desc->openReader != nullptr;
+}
+bool HasWriter(const FileFormatDesc* desc) {
+  return desc->openWriter != nullptr;
+}
 
 }  // namespace
 
@@ -43,7 +51,9 @@ int MatchExtensionPattern(const char* pattern, const char* extension) {
   }
 }
 
-FormatRegistry::~FormatRegistry() { Clear(); }
+FormatRegistry::~FormatRegistry() {
+  Clear();
+}
 
 void FormatRegistry::Clear() {
   delete[] entries_;

@@ -38,8 +38,7 @@ class FormatRegistry {
   // Opens an input file and creates its reader (formatIndex -2: detect).
   ResultCode OpenSource(Source** out, const char* path, int formatIndex) const;
   // Creates an output file and its writer (formatIndex -2: by extension).
-  ResultCode OpenSink(Sink** out, const char* path, const char* subFormat,
-                      int formatIndex) const;
+  ResultCode OpenSink(Sink** out, const char* path, const char* subFormat, int formatIndex) const;
 
  private:
   int count_ = 0;

@@ -7,7 +7,9 @@ namespace audio {
 
 using ResultCode = i32;
 
-constexpr ResultCode MakeFailure(u32 n) { return static_cast<ResultCode>(0x80040200u + n); }
+constexpr ResultCode MakeFailure(u32 n) {
+  return static_cast<ResultCode>(0x80040200u + n);
+}
 
 constexpr ResultCode kOk = 0;
 constexpr ResultCode kUnknownError = MakeFailure(0x00);
@@ -28,8 +30,12 @@ constexpr ResultCode kNoAudioData = MakeFailure(0x0E);
 constexpr ResultCode kMissingComponent = MakeFailure(0x10);
 constexpr ResultCode kCancelled = MakeFailure(0x11);
 
-constexpr bool Failed(ResultCode code) { return code < 0; }
-constexpr bool Succeeded(ResultCode code) { return code >= 0; }
+constexpr bool Failed(ResultCode code) {
+  return code < 0;
+}
+constexpr bool Succeeded(ResultCode code) {
+  return code >= 0;
+}
 
 // The fixed English message of a code: "No error" for every success value,
 // "Unknown error" for failures outside the table. Never null, never freed.

@@ -19,10 +19,10 @@ struct FormatEntry {
 };
 
 constexpr FormatEntry kFormats[] = {
-    {SampleFormat::kPcm8, kPcm8Name, 8},       {SampleFormat::kPcm16, kPcm16Name, 16},
-    {SampleFormat::kPcm24, kPcm24Name, 24},    {SampleFormat::kPcm32, kPcm32Name, 32},
+    {SampleFormat::kPcm8, kPcm8Name, 8},        {SampleFormat::kPcm16, kPcm16Name, 16},
+    {SampleFormat::kPcm24, kPcm24Name, 24},     {SampleFormat::kPcm32, kPcm32Name, 32},
     {SampleFormat::kFloat32, kFloat32Name, 32}, {SampleFormat::kFloat64, kFloat64Name, 64},
-    {SampleFormat::kMuLaw, kMuLawName, 8},     {SampleFormat::kALaw, kALawName, 8},
+    {SampleFormat::kMuLaw, kMuLawName, 8},      {SampleFormat::kALaw, kALawName, 8},
 };
 
 }  // namespace
@@ -42,7 +42,9 @@ const char* SampleFormatName(SampleFormat format) {
   return kFormats[static_cast<int>(format)].name;
 }
 
-int SampleFormatBits(SampleFormat format) { return kFormats[static_cast<int>(format)].bits; }
+int SampleFormatBits(SampleFormat format) {
+  return kFormats[static_cast<int>(format)].bits;
+}
 
 namespace {
 

@@ -35,7 +35,9 @@ constexpr double kScale32 = 4.656612874161595e-10;
 
 // The chain value of a 16-bit integer; the G.711 expansions use it too, so a
 // code expands to exactly the float its 16-bit value gives.
-inline float Int16ToFloat(int s) { return (static_cast<float>(s) + 0.5f) * kScale16; }
+inline float Int16ToFloat(int s) {
+  return (static_cast<float>(s) + 0.5f) * kScale16;
+}
 
 // Converts `frames` interleaved frames of `channels` stored samples, in
 // little-endian order, into planar floats. `unsignedSamples` applies the

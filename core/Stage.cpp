@@ -4,7 +4,9 @@
 
 namespace audio {
 
-Source::~Source() { Disconnect(this); }
+Source::~Source() {
+  Disconnect(this);
+}
 
 void Source::Release() {
   Sink* next = peer_;
@@ -18,9 +20,13 @@ u32 Source::GetChannelMask() {
   return DefaultChannelMask(channels);
 }
 
-Sink::~Sink() { Disconnect(this); }
+Sink::~Sink() {
+  Disconnect(this);
+}
 
-u32 Sink::GetChannelMask() { return peer_ != nullptr ? peer_->GetChannelMask() : 0; }
+u32 Sink::GetChannelMask() {
+  return peer_ != nullptr ? peer_->GetChannelMask() : 0;
+}
 
 void Sink::Release() {
   Source* next = peer_;
@@ -66,15 +72,24 @@ void InsertBefore(Sink* sink, Morph* morph) {
 
 u32 DefaultChannelMask(u32 channels) {
   switch (channels) {
-    case 1: return 0x4;
-    case 2: return 0x3;
-    case 3: return 0x7;
-    case 4: return 0x33;
-    case 5: return 0x37;
-    case 6: return 0x3F;
-    case 7: return 0x13F;
-    case 8: return 0x63F;
-    default: return (u32{1} << (channels % 32)) - 1;
+    case 1:
+      return 0x4;
+    case 2:
+      return 0x3;
+    case 3:
+      return 0x7;
+    case 4:
+      return 0x33;
+    case 5:
+      return 0x37;
+    case 6:
+      return 0x3F;
+    case 7:
+      return 0x13F;
+    case 8:
+      return 0x63F;
+    default:
+      return (u32{1} << (channels % 32)) - 1;
   }
 }
 

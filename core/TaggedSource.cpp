@@ -15,8 +15,7 @@ TaggedSource::~TaggedSource() {
   }
 }
 
-void TaggedSource::GetFormat(u32* outFrames, u32* outChannels, u32* outRate,
-                             u32* outBlockFrames) {
+void TaggedSource::GetFormat(u32* outFrames, u32* outChannels, u32* outRate, u32* outBlockFrames) {
   *outFrames = frames - position;
   *outChannels = channels;
   *outRate = rate;

@@ -43,8 +43,7 @@ std::string ExecutablePath() {
 // statically into a program, that is the program's directory.
 std::string OwnDirectory() {
   Dl_info info;
-  if (::dladdr(reinterpret_cast<void*>(&OwnDirectory), &info) == 0 ||
-      info.dli_fname == nullptr) {
+  if (::dladdr(reinterpret_cast<void*>(&OwnDirectory), &info) == 0 || info.dli_fname == nullptr) {
     return {};
   }
   std::string path = info.dli_fname;

@@ -12,11 +12,21 @@
 namespace audio {
 namespace {
 
-Source* NoReader(FileHandle, const char*, const FileFormatDesc*) { return nullptr; }
-Sink* NoWriter(FileHandle, const char*, const char*, const FileFormatDesc*) { return nullptr; }
-int ProbeZero(const u8*) { return 0; }
-int ProbeOne(const u8*) { return 1; }
-int ProbeSix(const u8* head) { return std::memcmp(head, "RIFF", 4) == 0 ? 6 : 0; }
+Source* NoReader(FileHandle, const char*, const FileFormatDesc*) {
+  return nullptr;
+}
+Sink* NoWriter(FileHandle, const char*, const char*, const FileFormatDesc*) {
+  return nullptr;
+}
+int ProbeZero(const u8*) {
+  return 0;
+}
+int ProbeOne(const u8*) {
+  return 1;
+}
+int ProbeSix(const u8* head) {
+  return std::memcmp(head, "RIFF", 4) == 0 ? 6 : 0;
+}
 
 FileFormatDesc Reader(const char* extension, const char* description,
                       ProbeFunction probe = nullptr) {
@@ -66,7 +76,8 @@ TEST(FormatRegistry, SortsByExtensionThenDescriptionIgnoringCase) {
 
 TEST(FormatRegistry, GrowsBySixteenAndKeepsEveryEntry) {
   std::vector<std::string> names;
-  for (int i = 0; i < 17; ++i) names.push_back("format " + std::string(1, static_cast<char>('a' + i)));
+  for (int i = 0; i < 17; ++i)
+    names.push_back("format " + std::string(1, static_cast<char>('a' + i)));
   std::vector<FileFormatDesc> descs;
   for (const std::string& name : names) descs.push_back(Reader("x", name.c_str()));
   FormatRegistry registry;
@@ -173,7 +184,8 @@ TEST(WriterLookUps, FindByExtensionAndWalkSubFormats) {
   std::vector<int> writers;
   const char* extension = nullptr;
   const char* description = nullptr;
-  for (int i = 0; registry.NextWriterFormat(&i, &extension, &description); ++i) writers.push_back(i);
+  for (int i = 0; registry.NextWriterFormat(&i, &extension, &description); ++i)
+    writers.push_back(i);
   EXPECT_EQ(writers, (std::vector<int>{0, 1, 3}));
 
   const char* name = nullptr;

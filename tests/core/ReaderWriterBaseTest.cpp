@@ -133,7 +133,8 @@ TEST_P(BaseRoundTrip, WritesAndReadsBackEverySample) {
 
   {
     auto* source = new SignalSource({left, right}, 4);  // blocks of 4, 4 and 1
-    auto* writer = new RawWriter(platform::CreateFileForWriting(path.c_str()), layout.format, &desc);
+    auto* writer =
+        new RawWriter(platform::CreateFileForWriting(path.c_str()), layout.format, &desc);
     writer->bigEndian = layout.bigEndian;
     writer->unsignedSamples = layout.unsignedSamples;
     Connect(source, writer);

@@ -157,9 +157,9 @@ TEST(DefaultChannelMask, FollowsTheSpeakerLayouts) {
   const struct {
     u32 channels;
     u32 mask;
-  } cases[] = {{0, 0x0},   {1, 0x4},   {2, 0x3},     {3, 0x7},     {4, 0x33},      {5, 0x37},
-               {6, 0x3F},  {7, 0x13F}, {8, 0x63F},   {9, 0x1FF},   {10, 0x3FF},    {31, 0x7FFFFFFF},
-               {32, 0x0}};
+  } cases[] = {{0, 0x0},    {1, 0x4},         {2, 0x3},   {3, 0x7},   {4, 0x33},
+               {5, 0x37},   {6, 0x3F},        {7, 0x13F}, {8, 0x63F}, {9, 0x1FF},
+               {10, 0x3FF}, {31, 0x7FFFFFFF}, {32, 0x0}};
   for (const auto& c : cases) EXPECT_EQ(DefaultChannelMask(c.channels), c.mask) << c.channels;
 }
 

@@ -23,13 +23,19 @@ TEST(SetTag, CleansTheText) {
   } cases[] = {
       {"  Title \r\n", -1, "Title"},
       {"\tTabbed", -1, " Tabbed"},
-      {"inner\x01" "control", -1, "inner control"},
+      {"inner\x01"
+       "control",
+       -1, "inner control"},
       {"    ", -1, nullptr},
       {"", -1, nullptr},
       {"abc", 2, "ab"},
       {"abcd\0efghij", 10, "abcd"},
       {"ab  \0xyz", 8, "ab"},
-      {"\x7f" "high\x1f", -1, "\x7f" "high"},
+      {"\x7f"
+       "high\x1f",
+       -1,
+       "\x7f"
+       "high"},
   };
   for (const auto& c : cases) {
     TagHolder holder;
@@ -68,8 +74,11 @@ TEST(Cues, GetCueReadsEntries) {
     bool found;
     u32 position;
     const char* label;
-  } cases[] = {{0, true, 100, "a, b"}, {1, true, 2000, "second"}, {2, true, 7, "plain"},
-               {3, true, 8, "x"},      {4, false, 0, ""}};
+  } cases[] = {{0, true, 100, "a, b"},
+               {1, true, 2000, "second"},
+               {2, true, 7, "plain"},
+               {3, true, 8, "x"},
+               {4, false, 0, ""}};
   for (const auto& c : cases) {
     u32 position = 0;
     char label[32] = "unchanged";

@@ -7,7 +7,9 @@
 
 namespace audio::test {
 
-std::string DataPath(const std::string& name) { return std::string(AUDIO_TEST_DATA_DIR) + "/" + name; }
+std::string DataPath(const std::string& name) {
+  return std::string(AUDIO_TEST_DATA_DIR) + "/" + name;
+}
 
 std::string ScratchPath(const std::string& name) {
   std::remove(name.c_str());
