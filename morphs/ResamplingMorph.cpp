@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <numeric>
 
 #include "core/TaggedSource.h"
 #include "morphs/KaiserSinc.h"
@@ -31,6 +32,9 @@ constexpr double kMaxOutputBlockFrames = 1 << 20;
 // Contexts beyond this could never be allocated (2 x both contexts must fit
 // an int); refusing them early keeps the size arithmetic from overflowing.
 constexpr double kMaxContextFrames = 1 << 28;
+// Bounds the per-phase weights: enough for the common rate pairs at every
+// quality, small beside the decoders' own buffers.
+constexpr u64 kMaxPhaseCacheBytes = 4u << 20;
 
 float ClampSample(double value) {
   if (!(value >= -1.0)) return -1.0f;  // also catches NaN
@@ -74,6 +78,9 @@ ResultCode ResamplingMorph::ChooseInterpolation() {
   leftWeights_.reset();
   rightWeights_.reset();
   weightCapacity_ = 0;
+  phaseWeights_.reset();
+  phaseCounts_.reset();
+  phaseUnit_ = 0;
   cutoff_ = std::min(ratio_, 1.0);
   switch (quality_) {
     case 0:
@@ -129,6 +136,7 @@ ResultCode ResamplingMorph::Start() {
 
   ResultCode result = ChooseInterpolation();
   if (Failed(result)) return result;
+  PreparePhaseWeights();
 
   outputCapacity_ = outputBlockFrames_;
   if (Failed(output_.Allocate(channels_, static_cast<int>(outputCapacity_)))) {
@@ -179,6 +187,34 @@ u32 ResamplingMorph::Seek(u32 frame) {
   return upstream()->Seek(static_cast<u32>(std::min<u64>(inputFrame, 0xFFFFFFFFu)));
 }
 
+void ResamplingMorph::PreparePhaseWeights() {
+  if (!filterTable_ || inputRate_ == targetRate_) return;
+  // The position's fraction starts at 0 and moves by inputRate mod
+  // targetRate, so it only takes multiples of the gcd.
+  const u32 unit = std::gcd(inputRate_, targetRate_);
+  const u64 phases = targetRate_ / unit;
+  const u64 stride = 2 * static_cast<u64>(weightCapacity_);
+  if (phases * stride * sizeof(double) > kMaxPhaseCacheBytes) return;
+  phaseWeights_.reset(new (std::nothrow) double[phases * stride]);
+  phaseCounts_.reset(new (std::nothrow) int[2 * phases]);
+  if (!phaseWeights_ || !phaseCounts_) {
+    // Not fatal: the weights are then computed per frame.
+    phaseWeights_.reset();
+    phaseCounts_.reset();
+    return;
+  }
+  const double rate = targetRate_;
+  for (u64 p = 0; p < phases; ++p) {
+    // The same expressions as the per-frame path, so the same values.
+    const double fraction = (p * unit) / rate;
+    double* left = phaseWeights_.get() + p * stride;
+    double* right = left + weightCapacity_;
+    phaseCounts_[2 * p] = WingWeights(fraction, tableSize_, left);
+    phaseCounts_[2 * p + 1] = WingWeights(1.0 - fraction, tableSize_ - 1, right);
+  }
+  phaseUnit_ = unit;
+}
+
 int ResamplingMorph::WingWeights(double phase, int limit, double* weights) const {
   const double* table = filterTable_.get();
   int count = 0;
@@ -191,8 +227,9 @@ int ResamplingMorph::WingWeights(double phase, int limit, double* weights) const
   return count;
 }
 
-void ResamplingMorph::ComputeFrame(float* const* input, u32 index, double fraction) {
+void ResamplingMorph::ComputeFrame(float* const* input, u32 index, u64 phase) {
   const u32 at = produced_;
+  const double fraction = phase / static_cast<double>(targetRate_);
   switch (quality_) {
     case 0: {
       const u32 nearest = index + static_cast<u32>(fraction + 0.5);
@@ -229,8 +266,18 @@ void ResamplingMorph::ComputeFrame(float* const* input, u32 index, double fracti
   // The weights depend only on the phase, so they serve every channel.
   const double* left = leftWeights_.get();
   const double* right = rightWeights_.get();
-  const int leftCount = WingWeights(fraction, tableSize_, leftWeights_.get());
-  const int rightCount = WingWeights(1.0 - fraction, tableSize_ - 1, rightWeights_.get());
+  int leftCount = 0;
+  int rightCount = 0;
+  if (phaseUnit_ != 0) {
+    const u64 slot = phase / phaseUnit_;
+    left = phaseWeights_.get() + slot * 2 * static_cast<u64>(weightCapacity_);
+    right = left + weightCapacity_;
+    leftCount = phaseCounts_[2 * slot];
+    rightCount = phaseCounts_[2 * slot + 1];
+  } else {
+    leftCount = WingWeights(fraction, tableSize_, leftWeights_.get());
+    rightCount = WingWeights(1.0 - fraction, tableSize_ - 1, rightWeights_.get());
+  }
   for (int c = 0; c < channels_; ++c) {
     const float* past = input[c] + index;
     const float* future = input[c] + index + 1;
@@ -251,10 +298,9 @@ ResultCode ResamplingMorph::Flush() {
 }
 
 ResultCode ResamplingMorph::Produce(float* const* input, u32 start, u32 count) {
-  const double rate = targetRate_;
   u64 position = offsetWhole_;
   while (position < count) {
-    ComputeFrame(input, start + static_cast<u32>(position), offsetFraction_ / rate);
+    ComputeFrame(input, start + static_cast<u32>(position), offsetFraction_);
     // Blocks handed on never exceed the size GetFormat reported, even when
     // the frames flushed at the end of the stream would give more.
     if (++produced_ == outputCapacity_) {

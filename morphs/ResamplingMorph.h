@@ -33,10 +33,13 @@ class ResamplingMorph : public Morph {
   // Reads the upstream's format and derives the ratio and the output sizes.
   void QueryUpstream(u32* frames, u32* channels, u32* rate, u32* blockFrames);
   ResultCode ChooseInterpolation();
+  // Computes the filter weights of every phase once, when they fit the cache.
+  void PreparePhaseWeights();
   // Produces the outputs whose positions fall on frames [start, start +
   // count) of `input`, which holds the context on both sides of that range.
   ResultCode Produce(float* const* input, u32 start, u32 count);
-  void ComputeFrame(float* const* input, u32 index, double fraction);
+  // `phase` is the position's fraction in units of 1 / targetRate.
+  void ComputeFrame(float* const* input, u32 index, u64 phase);
   int WingWeights(double phase, int limit, double* weights) const;
   ResultCode Flush();
 
@@ -53,6 +56,14 @@ class ResamplingMorph : public Morph {
   std::unique_ptr<double[]> leftWeights_;
   std::unique_ptr<double[]> rightWeights_;
   int weightCapacity_ = 0;
+  // For a fixed pair of rates the positions cycle through targetRate / gcd
+  // phases, so their weights are computed once rather than per output frame.
+  // Each phase holds its left wing, then its right wing, weightCapacity_
+  // entries apart; without the cache (too many phases) they are computed per
+  // frame, with the same values.
+  std::unique_ptr<double[]> phaseWeights_;
+  std::unique_ptr<int[]> phaseCounts_;  // left and right count per phase
+  u32 phaseUnit_ = 0;                   // gcd of the rates; 0 without a cache
 
   int leftContext_ = 0;
   int rightContext_ = 0;
