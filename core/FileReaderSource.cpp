@@ -55,7 +55,6 @@ ResultCode FileReaderSource::Start() {
   if (frames == 0 || channels == 0) return kNoAudioData;
 
   readBuffer_.reset();
-  readBufferSize_ = 0;
   buffers_.Free();
 
   if (bitsPerSample >= 1) {
@@ -63,7 +62,6 @@ ResultCode FileReaderSource::Start() {
     if (bytes == 0 || bytes > kMaxBlockBytes) return kOutOfMemory;
     readBuffer_.reset(new (std::nothrow) u8[static_cast<size_t>(bytes)]);
     if (!readBuffer_) return kOutOfMemory;
-    readBufferSize_ = static_cast<u32>(bytes);
   }
   ResultCode result = AllocateChannelBuffers();
   if (Failed(result)) return result;

@@ -53,7 +53,6 @@ class FileReaderSource : public TaggedSource {
   const FileFormatDesc* desc_;
   platform::ScopedFile file_;
   std::unique_ptr<u8[]> readBuffer_;
-  u32 readBufferSize_ = 0;
   bool untilEndOfFile_ = false;
   ChannelBuffers buffers_;
 };
