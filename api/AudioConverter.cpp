@@ -4,6 +4,7 @@
 #include "core/FileReaderSource.h"
 #include "core/FileWriterSink.h"
 #include "core/FormatRegistry.h"
+#include "platform/FileIdentity.h"
 
 namespace audio {
 
@@ -27,6 +28,9 @@ ResultCode AudioConverter::Convert(const char* inPath, const char* outPath, cons
 
   ResultCode result = OpenSource(&source, inPath, srcIndex);
   if (Succeeded(result)) result = static_cast<FileReaderSource*>(source)->Open();
+  // Creating the output truncates it; when it is the input under any name or
+  // link, that would destroy the file being converted.
+  if (Succeeded(result) && platform::IsSameExistingFile(inPath, outPath)) result = kCantCreateFile;
   if (Succeeded(result)) result = OpenSink(&sink, outPath, subFormat, dstIndex);
   if (Succeeded(result)) {
     result = BuildChain(source, static_cast<FileWriterSink*>(sink), channels, rate);
