@@ -49,12 +49,28 @@ u32 ReadMpeg1(BitReservoir& reservoir, const Layer3SideInfo& sideInfo, int granu
 u32 ReadMpeg2(BitReservoir& reservoir, const FrameHeader& header, int channel, GranuleInfo* gi,
               u8* store) {
   const u32 start = reservoir.Position();
-  const int kind = gi->blockType != 2 ? 0 : (gi->mixedBlock ? 2 : 1);
-  const u32 c = gi->scalefacCompress;
+  const Mpeg2ScaleFactorLayout layout =
+      GetMpeg2ScaleFactorLayout(*gi, header.intensity && channel == 1);
+  gi->preflag = layout.preflag ? 1 : 0;
+  int n = 0;
+  for (int part = 0; part < 4; ++part) {
+    for (int i = 0; i < layout.count[part] && n < kScaleFactorStoreSize; ++i) {
+      store[n++] = static_cast<u8>(reservoir.Bits(layout.slen[part]));
+    }
+  }
+  while (n < kScaleFactorStoreSize) store[n++] = 0;
+  return reservoir.Position() - start;
+}
+
+}  // namespace
+
+Mpeg2ScaleFactorLayout GetMpeg2ScaleFactorLayout(const GranuleInfo& gi, bool intensityChannel) {
+  const int kind = gi.blockType != 2 ? 0 : (gi.mixedBlock ? 2 : 1);
+  const u32 c = gi.scalefacCompress;
   u32 slen[4] = {};
   int table;
-  gi->preflag = 0;
-  if (!header.intensity || channel == 0) {
+  bool preflag = false;
+  if (!intensityChannel) {
     if (c < 400) {
       slen[0] = (c >> 4) / 5;
       slen[1] = (c >> 4) % 5;
@@ -72,9 +88,10 @@ u32 ReadMpeg2(BitReservoir& reservoir, const FrameHeader& header, int channel, G
       slen[0] = d / 3;
       slen[1] = d % 3;
       table = 2;
-      gi->preflag = 1;
+      preflag = true;
     }
   } else {
+    // The low bit is the intensity scale, not part of the widths.
     const u32 h = c >> 1;
     if (h < 180) {
       slen[0] = h / 36;
@@ -94,18 +111,14 @@ u32 ReadMpeg2(BitReservoir& reservoir, const FrameHeader& header, int channel, G
       table = 5;
     }
   }
-  int n = 0;
+  Mpeg2ScaleFactorLayout layout;
   for (int part = 0; part < 4; ++part) {
-    const int count = kPartitionCounts[table][kind][part];
-    for (int i = 0; i < count && n < kScaleFactorStoreSize; ++i) {
-      store[n++] = static_cast<u8>(reservoir.Bits(static_cast<int>(slen[part])));
-    }
+    layout.slen[part] = static_cast<u8>(slen[part]);
+    layout.count[part] = kPartitionCounts[table][kind][part];
   }
-  while (n < kScaleFactorStoreSize) store[n++] = 0;
-  return reservoir.Position() - start;
+  layout.preflag = preflag;
+  return layout;
 }
-
-}  // namespace
 
 u32 ReadLayer3ScaleFactors(BitReservoir& reservoir, const FrameHeader& header,
                            const Layer3SideInfo& sideInfo, int granule, int channel,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "decoder/Layer3ScaleFactors.h"
 #include "decoder/Layer3Tables.h"
 
 namespace audio {
@@ -9,8 +10,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kPositions = 32;
-// The intensity position that marks a band as not intensity coded.
-constexpr u32 kNoIntensity = 7;
+// The MPEG-1 intensity position that marks a band as not intensity coded.
+constexpr u8 kMpeg1NoIntensity = 7;
 
 struct IntensityRatios {
   double left[kPositions];
@@ -48,11 +49,57 @@ void BuildRatios(const FrameHeader& header, u32 rightScalefacCompress, Intensity
   }
 }
 
+// Channel 1's intensity positions, and per scale-factor store entry the value
+// that marks its band as not intensity coded.
+struct Positions {
+  const u8* store;
+  u8 illegal[kScaleFactorStoreSize];
+  bool mpeg1;
+};
+
+void InitPositions(const FrameHeader& header, const GranuleInfo& rightInfo, const u8* store,
+                   Positions* pos) {
+  pos->store = store;
+  pos->mpeg1 = header.IsMpeg1();
+  if (pos->mpeg1) {
+    for (u8& v : pos->illegal) v = kMpeg1NoIntensity;
+    return;
+  }
+  // MPEG-2 marks a band with the largest value its partition's width holds,
+  // so the mark changes from partition to partition.
+  const Mpeg2ScaleFactorLayout layout = GetMpeg2ScaleFactorLayout(rightInfo, true);
+  int n = 0;
+  for (int part = 0; part < 4; ++part) {
+    for (int i = 0; i < layout.count[part] && n < kScaleFactorStoreSize; ++i) {
+      pos->illegal[n++] = static_cast<u8>((1u << layout.slen[part]) - 1);
+    }
+  }
+  // Entries that no partition fills are never read as positions.
+  while (n < kScaleFactorStoreSize) pos->illegal[n++] = 0;
+}
+
+// The position held in store entry `n`; false when its band is not
+// intensity coded.
+bool BandPosition(const Positions& pos, int n, u32* p) {
+  if (pos.store[n] == pos.illegal[n]) return false;
+  *p = pos.store[n] & (kPositions - 1);
+  return true;
+}
+
+// The top band (long band 21, short band 12) carries no position of its own
+// and shares that of the band below, entry `below`. Under MPEG-2 it does so
+// only when the band below lies in the intensity region too; when that band
+// still holds channel 1 values its entry is a scale factor, not a position,
+// and the top band is coded with position 0 (both factors 1).
+bool TopBandPosition(const Positions& pos, int below, bool belowInRegion, u32* p) {
+  if (pos.mpeg1 || belowInRegion) return BandPosition(pos, below, p);
+  *p = 0;
+  return true;
+}
+
 // Applies position `p` to `count` lines from `first`, `step` apart.
 void Intensity(const IntensityRatios& r, u32 p, u32 first, u32 count, u32 step, double* left,
                double* right) {
-  if (p == kNoIntensity) return;
-  p &= kPositions - 1;
   for (u32 i = 0, line = first; i < count && line < kGranuleLines; ++i, line += step) {
     const double v = left[line];
     left[line] = v * r.left[p];
@@ -77,6 +124,8 @@ void ProcessLayer3Stereo(const FrameHeader& header, const Layer3Tables& tables,
   if (header.intensity) {
     IntensityRatios r;
     BuildRatios(header, rightInfo->scalefacCompress, &r);
+    Positions pos;
+    InitPositions(header, *rightInfo, rightStore, &pos);
     const BandLayout& bands = tables.bands[header.sampleRateIndex];
     const int mixedLong = tables.maps[header.sampleRateIndex].mixedLongBands;
     const GranuleInfo& gi = *rightInfo;
@@ -87,9 +136,12 @@ void ProcessLayer3Stereo(const FrameHeader& header, const Layer3Tables& tables,
         for (int b = gi.maxBand[w]; b < kShortBands; ++b) {
           const int positionBand = b < 11 ? b : 11;
           const int index = mixed ? mixedLong + 3 * (positionBand - 3) + w : 3 * positionBand + w;
-          if (index < 0 || index >= 39) continue;
-          Intensity(r, rightStore[index], bands.shortStart[b] + w, bands.shortWidth[b], 3, left,
-                    right);
+          if (index < 0 || index >= kScaleFactorStoreSize) continue;
+          u32 p;
+          const bool coded = b < kShortBands - 1
+                                 ? BandPosition(pos, index, &p)
+                                 : TopBandPosition(pos, index, gi.maxBand[w] < kShortBands - 1, &p);
+          if (coded) Intensity(r, p, bands.shortStart[b] + w, bands.shortWidth[b], 3, left, right);
         }
       }
       if (mixed && gi.maxBand[0] <= 3 && gi.maxBand[1] <= 3 && gi.maxBand[2] <= 3) {
@@ -100,12 +152,15 @@ void ProcessLayer3Stereo(const FrameHeader& header, const Layer3Tables& tables,
     }
     u32 line = gi.maxBandLong < kLongBands ? bands.longStart[gi.maxBandLong] : kGranuleLines;
     for (int b = gi.maxBandLong; b < longEnd; ++b) {
-      Intensity(r, rightStore[b], line, bands.longWidth[b], 1, left, right);
+      u32 p;
+      if (BandPosition(pos, b, &p)) Intensity(r, p, line, bands.longWidth[b], 1, left, right);
       line += bands.longWidth[b];
     }
     if (gi.blockType != 2 && gi.maxBandLong <= kLongBands - 1) {
-      // The last band has no position of its own and takes that of band 20.
-      Intensity(r, rightStore[20], line, bands.longWidth[21], 1, left, right);
+      u32 p;
+      if (TopBandPosition(pos, kLongBands - 2, gi.maxBandLong < kLongBands - 1, &p)) {
+        Intensity(r, p, line, bands.longWidth[kLongBands - 1], 1, left, right);
+      }
     }
   }
   if (header.midSide || header.intensity) {

@@ -53,6 +53,7 @@ constexpr Vector kVectors[] = {
     {"M2L3_bitrate_24_all", 24000, 1},
     {"M2L3_compl24", 24000, 1},
     {"M2L3_noise", 22050, 2},
+    {"M2L3_intensity", 22050, 2},
 };
 
 std::int16_t ToPcm16(float x) {
