@@ -1,36 +1,78 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Linux library and audioconv, and
-# converts something.
+# Installs only what the library needs (compiler, CMake, libmp3lame and
+# libtwolame), builds libAudio.so, the encoder libraries and audioconv
+# without the tests, and converts something.
 #
 #   scripts/demo.sh              make a two-second stereo sine at 44100 Hz and
 #                                convert it the ways the library's exports do
 #   scripts/demo.sh ARGS...      run audioconv ARGS (see audioconv --help)
 #
 # AUDIO_SKIP_SETUP=1 skips the installation step; AUDIO_BUILD_ROOT and
-# AUDIO_JOBS as for build.sh.
+# AUDIO_JOBS as for build.sh (the build tree is $AUDIO_BUILD_ROOT/demo).
+# scripts/test.sh installs and builds everything else.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 if [[ "${1:-}" == -h || "${1:-}" == --help ]] && [[ $# -eq 1 ]]; then
-  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
 
+# Only the packages the library and its encoder libraries are built from;
+# setup.sh brings the test and cross-build tools as well.
+demo_packages=(g++ make cmake libmp3lame-dev libtwolame-dev)
+
+demo_setup() {
+  [[ "${AUDIO_SKIP_SETUP:-0}" == 1 ]] && return 0
+  local missing=() package
+  for package in "${demo_packages[@]}"; do
+    if [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) != installed ]]; then
+      missing+=("$package")
+    fi
+  done
+  if [[ ${#missing[@]} -eq 0 ]]; then
+    echo "demo.sh: everything is installed"
+    return 0
+  fi
+  local sudo=()
+  if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "demo.sh: run as root (or install sudo) to install: ${missing[*]}" >&2
+      return 1
+    fi
+    sudo=(sudo)
+  fi
+  echo "demo.sh: installing ${missing[*]}"
+  local install=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive
+    apt-get install -y -q --no-install-recommends "${missing[@]}")
+  # A fresh machine has no package lists; old lists name versions the mirror
+  # no longer has.
+  if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null || ! "${install[@]}" </dev/null; then
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${install[@]}" </dev/null
+  fi
+}
+
+dir=$(audio_build_dir demo)
+
 # Progress goes to stderr, so that audioconv's own output stays clean.
 {
-  audio_setup
-  audio_note "build native in $(audio_build_dir native)"
-  audio_build native
+  demo_setup
+  audio_note "build libAudio.so, the encoder libraries and audioconv in $dir"
+  if [[ ! -f "$dir/CMakeCache.txt" ]]; then
+    cmake -S "$AUDIO_ROOT" --preset demo -B "$dir"
+  fi
+  cmake --build "$dir" -j "$AUDIO_JOBS" \
+    --target Audio audio_lame_enc audio_bladeenc audio_toolame audioconv make_sine
 } >&2
 
-dir=$(audio_build_dir native)
 audioconv="$dir/cli/audioconv"
 
 if [[ $# -gt 0 ]]; then
   exec "$audioconv" "$@"
 fi
 
-out="$dir/demo"
+out="$dir/converted"
 mkdir -p "$out"
 sample="$out/sample.wav"
 "$dir/tools/make_sine" "$sample" 2 44100 2

@@ -39,6 +39,9 @@ packages=(
 packages+=(wine wine32:i386 wine64 g++-mingw-w64-x86-64-posix)
 # Reference tools and encoder libraries used by the tests and benchmarks.
 packages+=(ffmpeg sox libsox-fmt-all lame twolame libmp3lame-dev libtwolame-dev)
+# The packaging tests: pkg-config for a host built against an installed tree,
+# file for cpack's Debian package (dpkg-shlibdeps comes with build-essential).
+packages+=(pkg-config file)
 
 # One dpkg-query for all packages: "name status" per line.
 declare -A status=()

@@ -1,0 +1,54 @@
+# What `cmake --install` puts under the prefix: the library with its header,
+# audioconv, the encoder libraries beside the library, a pkg-config file and
+# a CMake package. Every path inside the tree is relative, so an installed
+# tree still works after it is copied or moved.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+install(TARGETS Audio EXPORT AudioTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/api/Audio.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(TARGETS audioconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The library looks for the encoder libraries in its own directory first.
+foreach(encoder IN ITEMS audio_lame_enc audio_bladeenc audio_toolame)
+  if(TARGET ${encoder})
+    install(TARGETS ${encoder} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+endforeach()
+
+if(NOT WIN32)
+  # audioconv carries the conversion code itself and loads only the encoder
+  # libraries; it finds them through a run path relative to its own place.
+  file(RELATIVE_PATH bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  set_property(TARGET audioconv PROPERTY INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+endif()
+
+# pkg-config: the prefix is found from the .pc file's own place.
+set(pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH pc_to_prefix ${CMAKE_INSTALL_PREFIX}/${pkgconfig_dir} ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+set(AUDIO_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(AUDIO_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(AUDIO_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/audio.pc.in ${CMAKE_BINARY_DIR}/audio.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/audio.pc DESTINATION ${pkgconfig_dir})
+
+# find_package(Audio) gives the imported target Audio::Audio.
+set(cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Audio)
+install(EXPORT AudioTargets NAMESPACE Audio:: DESTINATION ${cmake_package_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/AudioConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/AudioConfig.cmake INSTALL_DESTINATION ${cmake_package_dir})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/AudioConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/AudioConfig.cmake ${CMAKE_BINARY_DIR}/AudioConfigVersion.cmake
+  DESTINATION ${cmake_package_dir})

@@ -1,0 +1,64 @@
+# shellcheck shell=bash
+# Checks shared by the packaging test scripts; sourced, not run.
+
+checks_passed=0
+checks_failed=0
+
+# check WHAT COMMAND...: counts COMMAND's success as one check.
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    checks_passed=$((checks_passed + 1))
+    echo "ok: $what"
+  else
+    checks_failed=$((checks_failed + 1))
+    echo "FAIL: $what"
+  fi
+}
+
+# require WHAT COMMAND...: a step the later checks need; its output is shown
+# only when it fails, and then the script stops.
+require() {
+  local what=$1
+  shift
+  local output
+  if output=$("$@" 2>&1); then
+    checks_passed=$((checks_passed + 1))
+    echo "ok: $what"
+  else
+    checks_failed=$((checks_failed + 1))
+    echo "FAIL: $what"
+    printf '%s\n' "$output" | tail -40
+    finish
+  fi
+}
+
+# logged BASE COMMAND...: runs COMMAND with its output in BASE.out, BASE.err.
+logged() {
+  local base=$1
+  shift
+  "$@" >"$base.out" 2>"$base.err"
+}
+
+# not COMMAND...: succeeds where COMMAND fails.
+not() {
+  ! "$@"
+}
+
+# Whether the dynamic loader would find library NAME outside the tree tested.
+system_has() {
+  local name=$1 dir
+  ldconfig -p 2>/dev/null | grep -qF " $name " && return 0
+  for dir in /lib /usr/lib /usr/local/lib /lib/"$(gcc -print-multiarch 2>/dev/null)" \
+    /usr/lib/"$(gcc -print-multiarch 2>/dev/null)"; do
+    [[ -e "$dir/$name" ]] && return 0
+  done
+  return 1
+}
+
+finish() {
+  echo "$checks_passed passed, $checks_failed failed"
+  [[ $checks_failed -eq 0 ]]
+  exit
+}
