@@ -2,6 +2,7 @@
 // factors, with and without intensity stereo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "DecodeHelpers.h"

@@ -1,6 +1,7 @@
 // Mid/side and intensity stereo of Layer III granules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
