@@ -42,4 +42,20 @@ void BitReservoir::Fill(i32 mainDataBegin, i32 byteCount, BitStreamInput& input)
   position_ = 0;
 }
 
+void BitReservoir::Append(i32 byteCount, BitStreamInput& input) {
+  u32 count = byteCount <= 0 ? 0 : static_cast<u32>(byteCount);
+  for (; count > kCapacity; --count) input.ReadBits(8);  // only the newest bytes fit
+  if (end_ + count > kCapacity) {
+    const u32 drop = end_ + count - kCapacity;
+    std::memmove(data_, data_ + drop, end_ - drop);
+    end_ -= drop;
+    if (validBytes_ > end_) validBytes_ = end_;
+  }
+  for (u32 i = 0; i < count; ++i) data_[end_ + i] = static_cast<u8>(input.ReadBits(8));
+  end_ += count;
+  validBytes_ += count;
+  std::memset(data_ + end_, 0, kPadding);
+  position_ = 0;
+}
+
 }  // namespace audio

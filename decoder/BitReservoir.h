@@ -22,6 +22,10 @@ class BitReservoir {
   // held) and appends up to `byteCount` bytes from `input`; reading starts at
   // the first kept byte.
   void Fill(i32 mainDataBegin, i32 byteCount, BitStreamInput& input);
+  // Appends up to `byteCount` bytes from `input` behind everything held (the
+  // oldest bytes go when it is full), for a frame that is not decoded but whose
+  // main data later frames may point back into.
+  void Append(i32 byteCount, BitStreamInput& input);
   // True when the reservoir holds the `mainDataBegin` bytes of earlier frames
   // that a frame's main data starts with. It does not after a restart in the
   // middle of a stream, until enough frames have been read.

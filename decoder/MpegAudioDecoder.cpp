@@ -13,8 +13,6 @@ namespace audio {
 namespace {
 
 constexpr int kSubbands = 32;
-constexpr int kSyncBits = 11;
-constexpr int kHeaderBits = 21;
 
 // Scale-factor multipliers 2^(1 - i / 3); index 63 marks a subband without
 // allocation.
@@ -41,7 +39,7 @@ void FillChannels(float* const* out, int frameChannels, int fillCount, int posit
 
 }  // namespace
 
-MpegAudioDecoder::MpegAudioDecoder(BitStreamInput* input) : input_(input) {
+MpegAudioDecoder::MpegAudioDecoder(BitStreamInput* input) : sync_(input) {
   Restart();
 }
 
@@ -51,44 +49,32 @@ i32 MpegAudioDecoder::Restart() {
   streamType_ = nullptr;
   sampleRate_ = 0;
   maxChannels_ = 0;
-  input_->Reset();
+  sync_.Reset();
+  frame_ = SyncedFrame();
+  frameData_.Set(nullptr, 0);
   reservoir_.Clear();
   allocTableId_ = -1;
   header_.layer = -1;
-  for (SynthesisFilter& filter : synthesis_) filter.Reset();
-  std::memset(overlap_, 0, sizeof(overlap_));
+  ClearFilters();
+  framePending_ = false;
+  silentFramesLeft_ = 0;
+  silentSamples_ = 0;
+  framesOut_ = 0;
+  framesSeen_ = 0;
+  recentFrameBytes_ = 0.0;
+  firstBitrateIndex_ = 0;
+  constantBitrate_ = true;
   return 0;
 }
 
-bool MpegAudioDecoder::FindSync() {
-  const u32 misalign = input_->BitPosition() & 7;
-  if (misalign != 0) input_->ReadBits(static_cast<int>(8 - misalign));
-  if (input_->AtEnd()) return false;
-  u32 window = input_->ReadBits(8);
-  if (input_->AtEnd()) return false;
-  for (;;) {
-    window = ((window << 8) | input_->ReadBits(8)) & 0xFFFF;
-    // Eleven set bits start a frame. 0xFFFF is a candidate too: it begins
-    // every MPEG-1 Layer I header without CRC. A run of 0xFF bytes before a
-    // real header is resolved by ParseHeader, which rejects the bitrate index
-    // 15 that such a run gives and resumes the search one byte on.
-    if ((window & 0xFFE0) == 0xFFE0) {
-      input_->UnreadBits(window, 16 - kSyncBits);
-      return true;
-    }
-    if (input_->AtEnd()) return false;
-  }
+void MpegAudioDecoder::ClearFilters() {
+  for (SynthesisFilter& filter : synthesis_) filter.Reset();
+  std::memset(overlap_, 0, sizeof(overlap_));
 }
 
-bool MpegAudioDecoder::ParseHeader() {
-  const u32 bits = input_->ReadBits(kHeaderBits);
+void MpegAudioDecoder::PrepareHeader() {
   const i32 previousLayer = header_.layer;
-  if (!UnpackFrameHeader(bits, &header_)) {
-    // Give back everything after the first sync byte, so that a real header
-    // starting inside these bytes is still found.
-    if (!input_->AtEnd()) input_->UnreadBits((0x7u << kHeaderBits) | bits, 24);
-    return false;
-  }
+  header_ = frame_.header;
   if (header_.layer == 2) {
     header_.subbandLimit = SelectAllocTable();
   } else {
@@ -100,12 +86,17 @@ bool MpegAudioDecoder::ParseHeader() {
     const i32 bound = 4 * (header_.modeExtension + 1);
     if (bound < header_.jointBound) header_.jointBound = bound;
   }
-  return true;
 }
 
 i32 MpegAudioDecoder::SelectAllocTable() {
-  const int id = ChooseLayer2AllocTable(header_.version, header_.BitrateKbps(), header_.channels,
-                                        header_.SampleRateHz());
+  i32 kbps = header_.BitrateKbps();
+  if (header_.bitrateIndex == 0) {
+    // Free format: the bit rate that the frame length gives.
+    kbps = static_cast<i32>(u64{frame_.frameBytes} * 8 * static_cast<u64>(header_.SampleRateHz()) /
+                            static_cast<u64>(header_.SamplesPerFrame()) / 1000);
+  }
+  const int id =
+      ChooseLayer2AllocTable(header_.version, kbps, header_.channels, header_.SampleRateHz());
   if (id != allocTableId_) {
     allocTableLimit_ = BuildLayer2AllocTable(id, &allocTable_);
     allocTableId_ = id;
@@ -113,18 +104,28 @@ i32 MpegAudioDecoder::SelectAllocTable() {
   return allocTableLimit_;
 }
 
-void MpegAudioDecoder::SkipToFrameEnd(u32 frameStart) {
-  if (header_.bitrateIndex == 0) return;  // free format: the search finds the next frame
-  const int slotBits = header_.layer == 1 ? 32 : 8;
-  const double framesPerSecond =
-      static_cast<double>(header_.SampleRateHz()) / header_.SamplesPerFrame();
-  i64 slots = static_cast<i64>(header_.BitrateKbps() * 1000.0 / framesPerSecond / slotBits);
-  if (header_.padding) ++slots;
-  i64 remainder = slots * slotBits + static_cast<i64>(frameStart) -
-                  static_cast<i64>(input_->BitPosition()) - (kSyncBits + kHeaderBits);
-  if (remainder <= 0) return;
-  if (remainder & 7) input_->ReadBits(static_cast<int>(remainder & 7));
-  for (remainder >>= 3; remainder > 0 && !input_->AtEnd(); --remainder) input_->ReadBits(8);
+u64 MpegAudioDecoder::LostFrames() const {
+  const FrameHeader& h = frame_.header;
+  double averageBytes = 0.0;
+  if (constantBitrate_ && h.bitrateIndex != 0 && h.bitrateIndex == firstBitrateIndex_) {
+    // Constant bit rate: the frames' lengths average out to exactly this.
+    averageBytes = h.SamplesPerFrame() / 8.0 * h.BitrateKbps() * 1000.0 / h.SampleRateHz();
+  } else if (framesSeen_ > 0) {
+    // Variable bit rate: the frames around the gap tell best what it held.
+    averageBytes = (recentFrameBytes_ + frame_.frameBytes) / 2.0;
+  }
+  if (averageBytes < 1.0) return 0;
+  return static_cast<u64>(static_cast<double>(frame_.skippedBytes) / averageBytes + 0.5);
+}
+
+i32 MpegAudioDecoder::Silence(float* const* out, int outCount, bool fill, i32 samples) {
+  if (out != nullptr) {
+    const int channels = fill ? maxChannels_ : header_.channels;
+    const int count = channels < outCount ? channels : outCount;
+    for (int c = 0; c < count; ++c) std::memset(out[c], 0, sizeof(float) * samples);
+  }
+  ++framesOut_;
+  return samples;
 }
 
 i32 MpegAudioDecoder::DecodeFrame(float* const* channels, bool fill, int bufferCount) {
@@ -132,20 +133,45 @@ i32 MpegAudioDecoder::DecodeFrame(float* const* channels, bool fill, int bufferC
   if (channels != nullptr) outCount = bufferCount < kMaxChannels ? bufferCount : kMaxChannels;
   if (outCount <= 0) channels = nullptr;
 
-  u32 frameStart = 0;
-  i32 samples = kSkipFrame;
-  while (samples == kSkipFrame) {
-    if (!FindSync()) return 0;
-    while (!ParseHeader()) {
-      if (!FindSync()) return 0;
+  for (;;) {
+    if (silentFramesLeft_ > 0) {
+      --silentFramesLeft_;
+      return Silence(channels, outCount, fill, silentSamples_);
     }
-    frameStart = input_->BitPosition();
+    if (!framePending_) {
+      if (!sync_.Next(&frame_)) return 0;
+      if (frame_.skippedBytes > 0 && framesOut_ > 0) {
+        const u64 lost = LostFrames();
+        if (lost > 0) {
+          // The frames in the gap are gone, and with them the main data that
+          // the next Layer III frames point back into.
+          silentFramesLeft_ = lost;
+          silentSamples_ = frame_.header.SamplesPerFrame();
+          ClearFilters();
+          reservoir_.Clear();
+          framePending_ = true;
+        }
+      }
+      if (framesSeen_ == 0) firstBitrateIndex_ = frame_.header.bitrateIndex;
+      if (frame_.header.bitrateIndex != firstBitrateIndex_) constantBitrate_ = false;
+      // A mean over the last eight frames or so.
+      recentFrameBytes_ = framesSeen_ == 0
+                              ? frame_.frameBytes
+                              : recentFrameBytes_ + (frame_.frameBytes - recentFrameBytes_) / 8.0;
+      ++framesSeen_;
+      if (framePending_) continue;
+    }
+    framePending_ = false;
+
+    PrepareHeader();
+    frameData_.Set(frame_.bytes + 4, frame_.length - 4);
     if (header_.crcPresent) input_->ReadBits(16);
 
     if (streamType_ == nullptr) streamType_ = MpegStreamTypeName(header_.version, header_.layer);
     if (sampleRate_ == 0) sampleRate_ = header_.SampleRateHz();
     if (header_.channels > maxChannels_) maxChannels_ = header_.channels;
 
+    i32 samples = 0;
     switch (header_.layer) {
       case 1:
         samples = DecodeLayer1(channels, outCount);
@@ -157,15 +183,23 @@ i32 MpegAudioDecoder::DecodeFrame(float* const* channels, bool fill, int bufferC
         samples = DecodeLayer3(channels, outCount);
         break;
     }
-    if (samples == kSkipFrame) SkipToFrameEnd(frameStart);
+    if (samples == kSkipFrame && framesOut_ == 0) continue;
+    if (samples == 0) {
+      // The input ended inside the frame.
+      if (frame_.length < frame_.frameBytes) return 0;
+      samples = kDamagedFrame;
+    }
+    if (samples == kSkipFrame || samples == kDamagedFrame) {
+      if (samples == kDamagedFrame && channels != nullptr) ClearFilters();
+      return Silence(channels, outCount, fill, header_.SamplesPerFrame());
+    }
+    if (channels != nullptr && fill) {
+      const int fillCount = maxChannels_ < outCount ? maxChannels_ : outCount;
+      FillChannels(channels, header_.channels, fillCount, 0, samples);
+    }
+    ++framesOut_;
+    return samples;
   }
-  if (samples == 0) return 0;
-  if (channels != nullptr && fill) {
-    const int fillCount = maxChannels_ < outCount ? maxChannels_ : outCount;
-    FillChannels(channels, header_.channels, fillCount, 0, samples);
-  }
-  SkipToFrameEnd(frameStart);
-  return samples;
 }
 
 i32 MpegAudioDecoder::DecodeLayer1(float* const* out, int outCount) {
@@ -334,14 +368,21 @@ i32 MpegAudioDecoder::DecodeLayer3(float* const* out, int outCount) {
   const Layer3Tables& tables = GetLayer3Tables();
   const int channels = header_.channels;
   const int granules = header_.IsMpeg1() ? 2 : 1;
+  // Main data fills the frame after the side information.
+  const i32 mainDataBytes = static_cast<i32>(frame_.frameBytes) - 4 - Layer3SideInfoBytes(header_) -
+                            (header_.crcPresent ? 2 : 0);
   if (!ReadLayer3SideInfo(*input_, header_, tables.bands[header_.sampleRateIndex], &sideInfo_)) {
-    return 0;
+    if (input_->PastEnd()) return 0;
+    // Where its main data begins is not known; its bytes are kept for the
+    // frames after it.
+    reservoir_.Append(mainDataBytes, *input_);
+    return kDamagedFrame;
   }
   if (input_->PastEnd()) return 0;
   // The reservoir is filled when only counting too, so that both passes
   // skip the same frames.
   const bool complete = reservoir_.HoldsMainDataBegin(sideInfo_.mainDataBegin);
-  reservoir_.Fill(static_cast<i32>(sideInfo_.mainDataBegin), Layer3MainDataBytes(header_), *input_);
+  reservoir_.Fill(static_cast<i32>(sideInfo_.mainDataBegin), mainDataBytes, *input_);
   if (input_->PastEnd()) return 0;
   if (!complete) return kSkipFrame;
   if (out == nullptr) return granules * kGranuleLines;

@@ -4,7 +4,9 @@
 
 #include "core/Types.h"
 #include "decoder/BitReservoir.h"
+#include "decoder/FrameDataInput.h"
 #include "decoder/FrameHeader.h"
+#include "decoder/FrameSync.h"
 #include "decoder/Layer2AllocTable.h"
 #include "decoder/Layer3SideInfo.h"
 #include "decoder/SynthesisFilter.h"
@@ -31,11 +33,20 @@ class MpegAudioDecoder {
   i32 Restart();
 
   // Finds and decodes the next frame. Returns the samples per channel it
-  // holds (384, 576 or 1152), or 0 when no further frame can be decoded (end
-  // of the input, a frame cut short by it, or a frame that cannot be
-  // decoded). A Layer III frame whose main data begins in bytes that were
-  // never read (the first frames when the input starts in the middle of a
-  // stream) would decode as noise; it is passed over for the next frame.
+  // holds (384, 576 or 1152), or 0 at the end of the stream (the end of the
+  // input, or a last frame cut short by it).
+  //
+  // The stream starts at the first frame whose successor's header follows
+  // where its length says (or that ends exactly with the input); junk before
+  // it is passed over. When a frame is not where the previous one ends, the
+  // decoder goes on at the next such confirmed frame, and the frames lost in
+  // between come out as silence of their nominal length (counted from the
+  // bytes passed over), so that what follows keeps its place in time. A
+  // frame that cannot be decoded (fields that need more bits than the frame
+  // holds, invalid Layer III side information, main data lost to damage) is
+  // silence of its length too. At the start of the input, Layer III frames
+  // whose main data begins before the first byte read would decode as noise
+  // and are passed over.
   //
   // `channels` is null, or `bufferCount` pointers to room for
   // kMaxFrameSamples floats each. With null nothing is written and no filter
@@ -55,13 +66,23 @@ class MpegAudioDecoder {
   i32 maxChannels() const { return maxChannels_; }
   // Channels of the frame that the last successful DecodeFrame decoded.
   i32 frameChannels() const { return header_.channels; }
+  // Where the last frame read from the input starts (byte offset from the
+  // first byte after Restart) and its length in bytes.
+  u64 frameOffset() const { return frame_.offset; }
+  u32 frameBytes() const { return frame_.frameBytes; }
 
  private:
-  bool FindSync();
-  bool ParseHeader();
-  void SkipToFrameEnd(u32 frameStart);
+  // Completes the header of the frame about to be decoded: subband limit,
+  // joint-stereo bound and the Layer II allocation table.
+  void PrepareHeader();
+  // How many frames the bytes passed over before the current frame held.
+  u64 LostFrames() const;
+  // Forgets the filter histories, as after a gap in the stream.
+  void ClearFilters();
+  // Writes `samples` zeros into the buffers a frame would fill.
+  i32 Silence(float* const* out, int outCount, bool fill, i32 samples);
   // Layer decoders; each returns the samples per channel of the frame, 0
-  // when the input ended inside it, or kSkipFrame. With `out` null they only
+  // when the input ended inside it, kSkipFrame or kDamagedFrame. With `out` null they only
   // parse. Channels from `outCount` on are decoded but not synthesised.
   i32 DecodeLayer1(float* const* out, int outCount);
   i32 DecodeLayer2(float* const* out, int outCount);
@@ -74,12 +95,29 @@ class MpegAudioDecoder {
   // received (the first frames after starting in the middle of a stream):
   // decoding it would give noise, so it is passed over.
   static constexpr i32 kSkipFrame = -1;
+  // A whole frame whose fields do not fit it: it is replaced by silence.
+  static constexpr i32 kDamagedFrame = -2;
 
   const char* streamType_ = nullptr;
   i32 sampleRate_ = 0;
   i32 maxChannels_ = 0;
-  BitStreamInput* input_;
+  FrameSync sync_;
+  SyncedFrame frame_;
+  // The layer decoders read the current frame from here.
+  FrameDataInput frameData_;
+  BitStreamInput* input_ = &frameData_;
   FrameHeader header_;
+  // The frame in frame_ waits behind silence for the frames lost before it.
+  bool framePending_ = false;
+  u64 silentFramesLeft_ = 0;
+  i32 silentSamples_ = 0;
+  u64 framesOut_ = 0;  // frames returned since Restart, silent ones included
+  // Frames read since Restart and their recent mean length, for the length
+  // of what damage destroyed.
+  u64 framesSeen_ = 0;
+  double recentFrameBytes_ = 0.0;
+  i32 firstBitrateIndex_ = 0;
+  bool constantBitrate_ = true;
   i32 allocTableId_ = -1;
   i32 allocTableLimit_ = 0;
   Layer2AllocTable allocTable_;

@@ -134,9 +134,10 @@ TEST(DecoderBehaviour, FewerBuffersThanChannelsWritesOnlyThoseGiven) {
 std::vector<std::size_t> FrameStarts(const Bytes& stream) {
   MemoryBitStream input(stream);
   MpegAudioDecoder decoder(&input);
-  std::vector<std::size_t> starts{0};
-  while (decoder.DecodeFrame(nullptr, false) > 0) starts.push_back(input.BitPosition() / 8);
-  starts.pop_back();
+  std::vector<std::size_t> starts;
+  while (decoder.DecodeFrame(nullptr, false) > 0) {
+    starts.push_back(static_cast<std::size_t>(decoder.frameOffset()));
+  }
   return starts;
 }
 

@@ -73,7 +73,7 @@ std::vector<std::size_t> FrameEnds(const Bytes& stream, int count) {
   MpegAudioDecoder decoder(&input);
   std::vector<std::size_t> ends;
   for (int i = 0; i < count && decoder.DecodeFrame(nullptr, false) > 0; ++i) {
-    ends.push_back(input.BitPosition() / 8);
+    ends.push_back(static_cast<std::size_t>(decoder.frameOffset() + decoder.frameBytes()));
   }
   return ends;
 }

@@ -87,7 +87,8 @@ TEST(MalformedStream, DamagedConformanceStreams) {
 }
 
 // A stream of frames with valid headers (every version, layer, rate, mode and
-// bit rate) whose side information and data are random. Layer III side
+// bit rate; the rate is the stream's, the others change from frame to frame)
+// whose side information and data are random. Layer III side
 // information keeps big_values, block type and main_data_begin valid, so that
 // decoding goes on past the first frame, and takes every other value: region counts past the
 // last band, every Huffman table, any part2_3_length, scalefac_compress and
@@ -95,10 +96,10 @@ TEST(MalformedStream, DamagedConformanceStreams) {
 Bytes RandomFrames(std::mt19937& rng, int version, int layer, int frames) {
   BitWriter w;
   u32 previousMainData = 0;  // main-data bytes of the frame before
+  const u32 rateField = rng() % 3;
   for (int f = 0; f < frames; ++f) {
     const std::size_t start = w.Bits();
     const u32 bitrateIndex = 1 + rng() % 14;
-    const u32 rateField = rng() % 3;
     const u32 padding = rng() % 2;
     const u32 mode = rng() % 4;
     w.Put(0x7FF, 11);

@@ -1,0 +1,55 @@
+// The bits of one frame held in memory, read by the layer decoders.
+#pragma once
+
+#include "core/Types.h"
+#include "formats/mpeg/BitStreamInput.h"
+
+namespace audio {
+
+// Reads from a byte range that outlives the reads. Bits past the range read as
+// 0 and set PastEnd, so a frame whose fields ask for more bits than it holds
+// is noticed instead of eating into the next frame.
+class FrameDataInput final : public BitStreamInput {
+ public:
+  void Set(const u8* bytes, u32 length) {
+    bytes_ = bytes;
+    length_ = length;
+    Reset();
+  }
+
+  u32 Reset() override {
+    bitPos_ = 0;
+    pastEnd_ = false;
+    return length_ * 8;
+  }
+
+  u32 ReadBits(int n) override {
+    if (n <= 0) return 0;
+    if (n > 32) n = 32;
+    const u32 pos = bitPos_;
+    bitPos_ += static_cast<u32>(n);
+    if (bitPos_ > length_ * 8) pastEnd_ = true;
+    u64 word = 0;
+    const u32 first = pos >> 3;
+    for (u32 i = 0; i < 5; ++i) word = (word << 8) | (first + i < length_ ? bytes_[first + i] : 0u);
+    const int shift = 40 - static_cast<int>(pos & 7) - n;
+    return static_cast<u32>((word >> shift) & ((u64{1} << n) - 1));
+  }
+
+  // The bytes are still there: pushing back is moving back.
+  void UnreadBits(u32, int n) override {
+    if (n > 0) bitPos_ -= static_cast<u32>(n) < bitPos_ ? static_cast<u32>(n) : bitPos_;
+  }
+
+  u32 BitPosition() const override { return bitPos_; }
+  bool AtEnd() const override { return bitPos_ >= length_ * 8; }
+  bool PastEnd() const override { return pastEnd_; }
+
+ private:
+  const u8* bytes_ = nullptr;
+  u32 length_ = 0;
+  u32 bitPos_ = 0;
+  bool pastEnd_ = false;
+};
+
+}  // namespace audio
