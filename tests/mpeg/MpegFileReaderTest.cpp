@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,49 @@ TEST(MpegFileReaderTest, SystemStreamDeliversTheAudioOfItsFirstAudioStream) {
   EXPECT_EQ(first.samples, plain.samples);
 }
 
+// Random bytes over the middle of the audio, in an elementary stream and in
+// the packets of a system stream: the reader keeps the stream's length and
+// the audio after the damage is where it was.
+TEST(MpegFileReaderTest, DamageInTheMiddleKeepsTheLengthAndTheTimeLine) {
+  const Bytes elementary = VectorBytes("l2-fl10.bit");
+  if (elementary.empty()) GTEST_SKIP() << "vector l2-fl10.bit not present";
+  Bytes damaged = elementary;
+  std::mt19937 rng(5);
+  const size_t from = elementary.size() * 2 / 5;
+  for (size_t i = from; i < from + 2000; ++i) damaged[i] = static_cast<std::uint8_t>(rng());
+  // l2-fl10: 864-byte frames of 1152 samples; the first frame wholly after
+  // the damage, and one more for the synthesis filter to settle.
+  const size_t settled = ((from + 2000) / 864 + 2) * kFrameSamples;
+
+  struct Case {
+    const char* name;
+    Bytes clean;
+    Bytes damaged;
+    int desc;
+  };
+  const Case cases[] = {
+      {"elementary.mp2", elementary, damaged, kMp3Desc},
+      {"system.mpg", SystemStreamOf(elementary), SystemStreamOf(damaged), kSystemDesc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResult clean = ReadMpeg(c.clean, c.desc, c.name);
+    const ReadResult hurt = ReadMpeg(c.damaged, c.desc, c.name);
+    ASSERT_EQ(clean.open, kOk);
+    ASSERT_EQ(hurt.open, kOk);
+    EXPECT_EQ(hurt.run, kOk);
+    EXPECT_EQ(hurt.frames, clean.frames);
+    ASSERT_EQ(hurt.length(), clean.length());
+    ASSERT_LT(settled, clean.length());
+    for (size_t ch = 0; ch < clean.samples.size(); ++ch) {
+      EXPECT_TRUE(std::equal(clean.samples[ch].begin() + static_cast<std::ptrdiff_t>(settled),
+                             clean.samples[ch].end(),
+                             hurt.samples[ch].begin() + static_cast<std::ptrdiff_t>(settled)))
+          << "channel " << ch;
+    }
+  }
+}
+
 TEST(MpegFileReaderTest, BadInput) {
   const Bytes frames = SilentFrames(5);
   Bytes truncated = frames;
@@ -273,6 +318,9 @@ TEST(MpegFileReaderTest, BadInput) {
   std::copy_n("Xing\0\0\0\x0F", 8, xingAtEnd.begin() + 36);
   xingAtEnd.resize(150);
   const Bytes system = SystemStreamOf(frames, 1000);
+  Bytes randomBytes(20000);
+  std::mt19937 rng(3);
+  for (auto& b : randomBytes) b = static_cast<std::uint8_t>(rng());
   // Overlapping blocks: an ID3v2 tag that covers the file and ends in what
   // looks like an ID3v1 tag, and a Lyrics3 block whose start lies inside the
   // ID3v2 tag.
@@ -309,6 +357,9 @@ TEST(MpegFileReaderTest, BadInput) {
       {"a truncated last frame", truncated, kMp3Desc, kOk, 4 * kFrameSamples, 5 * kFrameSamples},
       {"a Xing header at the end of the data", xingAtEnd, kMp3Desc, kInvalidFile, 0, 0},
       {"garbage", Bytes(5000, 0x5A), kMp3Desc, kInvalidFile, 0, 0},
+      {"random bytes", randomBytes, kMp3Desc, kInvalidFile, 0, 0},
+      {"one frame and nothing else", SilentFrame(), kMp3Desc, kOk, kFrameSamples, kFrameSamples},
+      {"one frame and junk", Cat({SilentFrame(), Bytes(100, 0x33)}), kMp3Desc, kInvalidFile, 0, 0},
       {"a system stream that ends inside a packet", Bytes(system.begin(), system.end() - 700),
        kSystemDesc, kOk, 1 * kFrameSamples, 4 * kFrameSamples},
       {"a system stream cut inside a packet header", Bytes(system.begin(), system.begin() + 40),
