@@ -32,9 +32,14 @@ skip() {
   echo "skipped: $*"
   exit 77
 }
+package_installed() {
+  dpkg-query -W -f='${db:Status-Status}' audio 2>/dev/null | grep -qx installed
+}
 [[ $(id -u) -eq 0 ]] || skip "installing a package needs root"
-command -v apt-get >/dev/null && command -v dpkg-deb >/dev/null || skip "no apt-get or dpkg-deb"
-if dpkg-query -W -f='${db:Status-Status}' audio 2>/dev/null | grep -qx installed; then
+if ! command -v apt-get >/dev/null || ! command -v dpkg-deb >/dev/null; then
+  skip "no apt-get or dpkg-deb"
+fi
+if package_installed; then
   skip "a package named audio is installed already; it is left alone"
 fi
 [[ -e /usr/bin/audioconv ]] && skip "/usr/bin/audioconv exists already; it is left alone"
@@ -65,7 +70,7 @@ for file in "$usr_lib/libAudio.so.1" "$usr_lib/libAudio.so" "$usr_lib/libaudio_l
 done
 
 remove_package() {
-  if dpkg-query -W -f='${db:Status-Status}' audio 2>/dev/null | grep -qx installed; then
+  if package_installed; then
     apt-get remove --purge -y -q audio </dev/null >remove.log 2>&1 || dpkg --purge audio
   fi
 }
@@ -103,8 +108,7 @@ check "the host's WAV is the build tree's" cmp host.wav expected.wav
 check "the host's MP3 reads back" logged host-info /usr/bin/audioconv --info host.mp3
 
 remove_package
-check "the package is removed" bash -c '! dpkg-query -W -f="\${db:Status-Status}" audio 2>/dev/null |
-  grep -qx installed'
+check "the package is removed" not package_installed
 check "its files are gone" test ! -e /usr/bin/audioconv -a ! -e "$usr_lib/libAudio.so.1"
 
 finish
