@@ -1,6 +1,21 @@
 # shellcheck shell=bash
 # Checks shared by the packaging test scripts; sourced, not run.
 
+# Held by the package test while Audio is installed into the system.
+package_lock=/tmp/audio-package-test.lock
+
+# take_package_lock -s|-x: holds the lock above, shared or exclusive, until
+# the script ends. The file is left writable for any user's tests.
+take_package_lock() {
+  (umask 000 && : >>"$package_lock") 2>/dev/null
+  if [[ -w "$package_lock" ]]; then
+    exec {package_lock_fd}>>"$package_lock"
+  else
+    exec {package_lock_fd}<"$package_lock"
+  fi
+  flock "$1" -w 1800 "$package_lock_fd"
+}
+
 checks_passed=0
 checks_failed=0
 

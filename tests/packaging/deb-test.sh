@@ -6,8 +6,12 @@
 #   deb-test.sh --source DIR --build DIR --work DIR --libdir DIR --version X.Y
 #               [--cc COMPILER]
 #
-# Exits 77 (skipped) where it must not change the system: not root, no
-# apt-get, or a package named audio (or an audioconv) already installed.
+# The package goes into the system's directories for the test's duration,
+# where any test of another build tree on the same machine that counts on an
+# encoder library being absent would find it. So it runs only in CI (CI=true)
+# or when asked with AUDIO_TEST_SYSTEM_PACKAGE=1, and it exits 77 (skipped)
+# where it must not change the system: not root, no apt-get, or a package
+# named audio (or an audioconv) already installed.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
@@ -35,10 +39,16 @@ skip() {
 package_installed() {
   dpkg-query -W -f='${db:Status-Status}' audio 2>/dev/null | grep -qx installed
 }
+if [[ ${CI:-} != true && ${AUDIO_TEST_SYSTEM_PACKAGE:-0} != 1 ]]; then
+  skip "installs into the system: runs in CI or with AUDIO_TEST_SYSTEM_PACKAGE=1"
+fi
 [[ $(id -u) -eq 0 ]] || skip "installing a package needs root"
 if ! command -v apt-get >/dev/null || ! command -v dpkg-deb >/dev/null; then
   skip "no apt-get or dpkg-deb"
 fi
+# One package test at a time on this machine; the install test's checks that
+# need the system without Audio's libraries take the same lock, shared.
+take_package_lock -x || skip "another package test holds $package_lock"
 if package_installed; then
   skip "a package named audio is installed already; it is left alone"
 fi
@@ -71,13 +81,13 @@ done
 
 remove_package() {
   if package_installed; then
-    apt-get remove --purge -y -q audio </dev/null >remove.log 2>&1 || dpkg --purge audio
+    apt-get remove --purge -y -q -o DPkg::Lock::Timeout=600 audio </dev/null >remove.log 2>&1 || dpkg --purge audio
   fi
 }
 trap remove_package EXIT
 
 require "apt-get installs the package" \
-  apt-get install -y -q --no-install-recommends "$deb" </dev/null
+  apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "$deb" </dev/null
 
 cp "$source_dir/tests/data/vectors/l3-hecommon.bit" in/speech.mp3
 require "the build tree converts the input" "$build_cli" --to pcm16 in/speech.mp3 expected.wav

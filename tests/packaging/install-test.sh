@@ -134,6 +134,7 @@ check "the README's example wrote the build tree's WAV" cmp readme/speech.wav re
 # A copy of the tree without the encoder libraries shows that the ones beside
 # the library were used: unless the system has its own copies, which the
 # loader would find next.
+take_package_lock -s
 if system_has libaudio_lame_enc.so || system_has libAudio.so.1; then
   echo "note: the system has Audio's libraries installed; the checks without them are left out"
 else
