@@ -26,6 +26,10 @@ constexpr BladeError kBladeInvalidParameters = 2;
 constexpr BladeError kBladeNoMoreHandles = 3;
 constexpr BladeError kBladeInvalidHandle = 4;
 constexpr BladeError kBladeBufferTooSmall = 5;
+// Not one of the classic codes: our libraries return it from beWriteVBRHeader
+// when the header was due but could not be written into the file, so that the
+// writer can tell a damaged file from a stream that simply has no header.
+constexpr BladeError kBladeWriteFailed = 0x100;
 
 // Values of the first field of the record.
 constexpr u32 kBladeConfigClassic = 0;

@@ -230,17 +230,17 @@ ResultCode BladeEncoder::EncodeChunk(u32 samples, platform::FileHandle file) {
     error = encodeChunk(stream, samples * channels, pcmInput.get(), output.get(), &bytes);
   }
   if (error != kBladeOk) return kUnknownError;
-  WriteOutput(bytes, file);
-  return kOk;
+  return WriteOutput(bytes, file);
 }
 
-void BladeEncoder::WriteOutput(u32 bytes, platform::FileHandle file) {
+ResultCode BladeEncoder::WriteOutput(u32 bytes, platform::FileHandle file) {
   // Never trust a count beyond the buffer the library was given.
   bytes = std::min(bytes, outputSize);
-  if (bytes == 0) return;
+  if (bytes == 0) return kOk;
   u32 written = 0;
-  // A failed write shows as a short file; the encoder carries on regardless.
-  platform::FileWrite(file, output.get(), bytes, &written);
+  return platform::FileWrite(file, output.get(), bytes, &written) && written == bytes
+             ? kOk
+             : kCantWriteFile;
 }
 
 ResultCode BladeEncoder::Finish(platform::FileHandle file) {
@@ -249,14 +249,14 @@ ResultCode BladeEncoder::Finish(platform::FileHandle file) {
   if (fill > 0) {
     const u32 samples = fill;
     fill = 0;
-    if (Failed(EncodeChunk(samples, file))) result = kUnknownError;
+    result = EncodeChunk(samples, file);
   }
   if (Succeeded(result)) {
     u32 bytes = 0;
     if (deinitStream(stream, output.get(), &bytes) != kBladeOk) {
       result = kUnknownError;
     } else {
-      WriteOutput(bytes, file);
+      result = WriteOutput(bytes, file);
     }
   }
   closeStream(stream);
@@ -265,8 +265,11 @@ ResultCode BladeEncoder::Finish(platform::FileHandle file) {
   return result;
 }
 
-void BladeEncoder::WriteVbrHeader(const char* path) {
-  if (writeVbrHeader != nullptr) writeVbrHeader(path != nullptr ? path : "");
+ResultCode BladeEncoder::WriteVbrHeader(const char* path) {
+  if (writeVbrHeader == nullptr) return kOk;
+  // Other codes mean there was no header to write (a classic stream, or a
+  // bit rate too low for one); the file is complete without it.
+  return writeVbrHeader(path != nullptr ? path : "") == kBladeWriteFailed ? kCantWriteFile : kOk;
 }
 
 void BladeEncoder::Unload() {

@@ -40,8 +40,9 @@ class BladeEncoder {
                   platform::FileHandle file);
   // Encodes the partial chunk, drains the encoder and closes the stream.
   ResultCode Finish(platform::FileHandle file);
-  // Lets the library complete the closed file at `path`, if it can.
-  void WriteVbrHeader(const char* path);
+  // Lets the library complete the closed file at `path`, if it can; fails
+  // only when the library reports that it could not write the header.
+  ResultCode WriteVbrHeader(const char* path);
   void Unload();
 
   bool HasFloatInput() const { return encodeChunkFloat != nullptr; }
@@ -75,7 +76,7 @@ class BladeEncoder {
  private:
   // Encodes the first `samples` samples per channel of the chunk buffer.
   ResultCode EncodeChunk(u32 samples, platform::FileHandle file);
-  void WriteOutput(u32 bytes, platform::FileHandle file);
+  ResultCode WriteOutput(u32 bytes, platform::FileHandle file);
   void FreeBuffers();
 
   bool streamOpen_ = false;

@@ -74,7 +74,8 @@ ResultCode Mp3FileWriter::Run() {
   // The library rewrites the start of the finished file, so it must be
   // complete and closed first.
   CloseFile();
-  encoder_.WriteVbrHeader(path_.get());
+  const ResultCode header = encoder_.WriteVbrHeader(path_.get());
+  if (!Failed(result)) result = header;
   encoder_.Unload();
   return result;
 }

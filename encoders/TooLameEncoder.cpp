@@ -108,8 +108,10 @@ ResultCode TooLameEncoder::Feed(float* const* samples, u32 frames) {
     fill += count;
     done += count;
     if (fill == kTooLameFrameSamples) {
-      encodeFrame(encoder, channelPointers);
       fill = 0;
+      // The library writes the file itself; a negative result is the only
+      // sign that the output lost this frame.
+      if (encodeFrame(encoder, channelPointers) < 0) return kCantWriteFile;
     }
   }
   return kOk;
@@ -117,16 +119,17 @@ ResultCode TooLameEncoder::Feed(float* const* samples, u32 frames) {
 
 ResultCode TooLameEncoder::Finish() {
   if (encoder == nullptr) return kInvalidSequence;
+  ResultCode result = kOk;
   if (fill > 0) {
     for (float* buffer : frameBuffers) {
       std::fill(buffer + fill, buffer + kTooLameFrameSamples, 0.0f);
     }
-    encodeFrame(encoder, channelPointers);
+    if (encodeFrame(encoder, channelPointers) < 0) result = kCantWriteFile;
     fill = 0;
   }
-  close(encoder);
+  if (close(encoder) < 0) result = kCantWriteFile;
   encoder = nullptr;
-  return kOk;
+  return result;
 }
 
 void TooLameEncoder::Unload() {

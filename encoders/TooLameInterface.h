@@ -55,9 +55,11 @@ using TooLameHandle = void*;
 using TooLameInitFunction = TooLameHandle(TOOLAME_CALL*)(const TooLameConfig* config);
 // Encodes kTooLameFrameSamples samples of each channel: channels[0] and
 // channels[1], floats in -1.0 ... +1.0 (channels[1] is ignored for mono).
+// Negative when the frame could not be encoded or written to the file.
 using TooLameEncodeFrameFunction = int(TOOLAME_CALL*)(TooLameHandle encoder,
                                                       const float* const* channels);
-// Finishes the stream in the file and frees the encoder.
+// Finishes the stream in the file and frees the encoder. Negative when the
+// last bytes could not be written.
 using TooLameCloseFunction = int(TOOLAME_CALL*)(TooLameHandle encoder);
 
 }  // namespace audio

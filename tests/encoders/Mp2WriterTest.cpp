@@ -204,6 +204,27 @@ const Mp2FailureCase kFailureCases[] = {
      kCantReadFile,
      {"toolameInit", "toolameEncodeFrame", "toolameEncodeFrame", "toolameClose"},
      "FRAMFRAMCLOS"},
+    // The library writes the file itself; a frame or a close it could not
+    // write is a failed write, and the transfer stops at the first one.
+    {"FrameNotWritten",
+     Mp2Library::kTooLame,
+     "toolameEncodeFrame",
+     "128 kbit/s",
+     1,
+     0xFFFFFFFF,
+     kCantWriteFile,
+     {"toolameInit", "toolameEncodeFrame", "toolameClose"},
+     "CLOS"},
+    {"CloseNotWritten",
+     Mp2Library::kTooLame,
+     "toolameClose",
+     "128 kbit/s",
+     1,
+     0xFFFFFFFF,
+     kCantWriteFile,
+     {"toolameInit", "toolameEncodeFrame", "toolameEncodeFrame", "toolameEncodeFrame",
+      "toolameEncodeFrame", "toolameEncodeFrame", "toolameClose"},
+     "FRAMFRAMFRAMFRAMFRAMCLOS"},
 };
 
 class Mp2Failure : public testing::TestWithParam<Mp2FailureCase> {};

@@ -352,6 +352,29 @@ const Mp3FailureCase kFailureCases[] = {
       "beEncodeChunkFloatS16NI", "beEncodeChunkFloatS16NI", "beDeinitStream", "beCloseStream",
       "beWriteVBRHeader"},
      false},
+    // The library could not put the header into the finished file: the file
+    // is damaged although every chunk was written.
+    {"VbrHeaderNotWritten",
+     Mp3Library::kLame,
+     "beWriteVBRHeader",
+     "128 kbit/s",
+     1,
+     0xFFFFFFFF,
+     kCantWriteFile,
+     {"beInitStream", "beEncodeChunkFloatS16NI", "beEncodeChunkFloatS16NI", "beDeinitStream",
+      "beCloseStream", "beWriteVBRHeader"},
+     false},
+    // A stream without a header to write is complete as it is.
+    {"NoVbrHeaderToWrite",
+     Mp3Library::kLame,
+     "beWriteVBRHeader:none",
+     "128 kbit/s",
+     1,
+     0xFFFFFFFF,
+     kOk,
+     {"beInitStream", "beEncodeChunkFloatS16NI", "beEncodeChunkFloatS16NI", "beDeinitStream",
+      "beCloseStream", "beWriteVBRHeader"},
+     false},
 };
 
 class Mp3Failure : public testing::TestWithParam<Mp3FailureCase> {};

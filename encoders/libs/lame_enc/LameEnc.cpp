@@ -309,11 +309,16 @@ BLADE_EXPORT BladeError beWriteVBRHeader(const char* path) {
   do {
     file = ::open(path, O_RDWR | O_CLOEXEC);
   } while (file < 0 && errno == EINTR);
-  if (file < 0) return kBladeInvalidParameters;
-  const bool written =
-      StartsWithFrame(file) && ::lseek(file, 0, SEEK_SET) == 0 && WriteAll(file, pendingTag, size);
-  ::close(file);
-  return written ? kBladeOk : kBladeInvalidFormat;
+  // The header is due from here on: a file that cannot take it is damaged.
+  if (file < 0) return kBladeWriteFailed;
+  if (!StartsWithFrame(file)) {
+    ::close(file);
+    return kBladeInvalidFormat;
+  }
+  bool written = ::lseek(file, 0, SEEK_SET) == 0 && WriteAll(file, pendingTag, size);
+  // A file system may report a failed write only when the file is closed.
+  if (::close(file) != 0) written = false;
+  return written ? kBladeOk : kBladeWriteFailed;
 }
 
 static_assert(std::is_same_v<decltype(&beInitStream), BeInitStreamFunction>);

@@ -139,6 +139,9 @@ STANDIN_EXPORT void beVersion(BladeVersion* version) {
 STANDIN_EXPORT BladeError beWriteVBRHeader(const char* path) {
   Log("beWriteVBRHeader path=%s size=%ld open=%d", path, FileSizeOf(path),
       FileIsOpen(path) ? 1 : 0);
+  if (ShouldFail("beWriteVBRHeader")) return kBladeWriteFailed;
+  // What a library answers when the stream has no header to write.
+  if (ShouldFail("beWriteVBRHeader:none")) return kBladeInvalidParameters;
   return kBladeOk;
 }
 #endif

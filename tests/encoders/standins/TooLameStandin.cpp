@@ -25,13 +25,17 @@ struct Encoder {
 
 int nextEncoder = 1;
 
-void WriteToFile(u32 file, const char* bytes) {
+// False when the 4 bytes did not all reach the file.
+bool WriteToFile(u32 file, const char* bytes) {
 #ifdef _WIN32
   DWORD written = 0;
-  ::WriteFile(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(file)), bytes, 4, &written,
-              nullptr);
+  return ::WriteFile(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(file)), bytes, 4,
+                     &written, nullptr) != FALSE &&
+         written == 4;
 #else
-  if (::write(static_cast<int>(file), bytes, 4) != 4) Log("write failed");
+  if (::write(static_cast<int>(file), bytes, 4) == 4) return true;
+  Log("write failed");
+  return false;
 #endif
 }
 
@@ -68,16 +72,16 @@ STANDIN_EXPORT int toolameEncodeFrame(TooLameHandle handle, const float* const* 
       "rightNonZero=%u rightZeros=%u",
       encoder->number, channels[0][0], channels[1][0], leftNonZero, leftZeros, rightNonZero,
       rightZeros);
-  WriteToFile(encoder->file, "FRAM");
-  return 0;
+  if (ShouldFail("toolameEncodeFrame")) return -1;
+  return WriteToFile(encoder->file, "FRAM") ? 0 : -1;
 }
 
 #ifndef STANDIN_NO_CLOSE
 STANDIN_EXPORT int toolameClose(TooLameHandle handle) {
   auto* encoder = static_cast<Encoder*>(handle);
   Log("toolameClose encoder=%d", encoder->number);
-  WriteToFile(encoder->file, "CLOS");
+  const bool written = WriteToFile(encoder->file, "CLOS");
   delete encoder;
-  return 0;
+  return written && !ShouldFail("toolameClose") ? 0 : -1;
 }
 #endif
