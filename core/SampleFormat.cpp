@@ -1,5 +1,6 @@
 #include "core/SampleFormat.h"
 
+#include <cfloat>
 #include <cstring>
 
 #include "core/ByteOrder.h"
@@ -60,6 +61,18 @@ void Deinterleave(const u8* src, u32 frames, int channels, float** dst, Convert 
   }
 }
 
+// A stored float that is not a number carries no signal; one that is infinite
+// is as loud as a sample can be. Mapping both here means no later stage (a
+// filter that spreads one sample over its neighbours, a quantizer) ever has
+// to cope with them.
+float FiniteSample(double v) {
+  if (v != v) return 0.0f;
+  // Beyond the float range the sample would become infinite in the chain.
+  if (v > FLT_MAX) return 1.0f;
+  if (v < -FLT_MAX) return -1.0f;
+  return static_cast<float>(v);
+}
+
 }  // namespace
 
 void StoredToPlanar(SampleFormat format, bool unsignedSamples, const u8* src, u32 frames,
@@ -102,14 +115,14 @@ void StoredToPlanar(SampleFormat format, bool unsignedSamples, const u8* src, u3
       Deinterleave<4>(src, frames, channels, dst, [](const u8* p) {
         float v;
         std::memcpy(&v, p, 4);
-        return v;
+        return FiniteSample(v);
       });
       break;
     case SampleFormat::kFloat64:
       Deinterleave<8>(src, frames, channels, dst, [](const u8* p) {
         double v;
         std::memcpy(&v, p, 8);
-        return static_cast<float>(v);
+        return FiniteSample(v);
       });
       break;
     case SampleFormat::kMuLaw:
