@@ -15,6 +15,9 @@ class Sink;
 
 // Frame count reported for a stream whose length is not known.
 constexpr u32 kUnknownLength = 0x7FFFFFFF;
+// The highest sample rate a stream may have: rates take part in signed 32-bit
+// arithmetic, and a header that claims more is damaged.
+constexpr u32 kMaxSampleRate = 0x7FFFFFFF;
 
 class Source {
  public:

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "core/FileFormatDesc.h"
 #include "formats/au/AuHeader.h"
 #include "platform/File.h"
 
@@ -27,8 +28,14 @@ ResultCode AuFileReader::Open() {
   const u64 fileSize = sizeOfFile > 0 ? static_cast<u64>(sizeOfFile) : 0;
   // No samples can start past the end of the file, and a stream without
   // channels or rate has no frames to divide into.
-  if (header.dataOffset > fileSize || header.channels == 0 || header.rate == 0) {
+  if (header.dataOffset > fileSize || header.channels == 0 || header.rate == 0 ||
+      header.rate > kMaxSampleRate) {
     return kFileCorrupt;
+  }
+  // Every channel needs its own buffer; past this the file is not one we can
+  // take, however much memory there is.
+  if (desc() != nullptr && header.channels > static_cast<u32>(desc()->maxChannels)) {
+    return kUnsupportedChannelFormat;
   }
   const u64 inFile = fileSize - header.dataOffset;
   if (header.dataSize == kAuUnknownSize || header.dataSize == 0 ||

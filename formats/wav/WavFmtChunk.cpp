@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/ByteOrder.h"
+#include "core/Stage.h"
 #include "formats/wav/WavChunkIo.h"
 
 namespace audio {
@@ -98,7 +99,9 @@ ResultCode ParseFmtChunk(const u8* body, u32 length, WavFormat* format) {
   if (Failed(result)) return result;
   // Nothing could be read from such a stream, and its sizes would divide by
   // zero further on.
-  if (format->channels == 0 || format->rate == 0) return kInvalidFile;
+  if (format->channels == 0 || format->rate == 0 || format->rate > kMaxSampleRate) {
+    return kInvalidFile;
+  }
   return kOk;
 }
 

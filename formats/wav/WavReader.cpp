@@ -1,6 +1,7 @@
 #include "formats/wav/WavReader.h"
 
 #include "core/ByteOrder.h"
+#include "core/FileFormatDesc.h"
 #include "formats/wav/WavChunkIo.h"
 #include "formats/wav/WavFactChunk.h"
 #include "formats/wav/WavFmtChunk.h"
@@ -46,6 +47,12 @@ ResultCode WavReader::Open() {
   if (Failed(walk)) return walk;
   if (bitsPerSample == 0) return kInvalidFile;
   if (dataOffset == 0) return kNoAudioData;
+  // PCM frames have a fixed size, so the data chunk tells how many there are;
+  // a fact chunk that claims more would make reading run past the samples.
+  if (formatTag_ == kWaveFormatPcm) {
+    const u64 dataFrames = dataBytes_ / channels / (static_cast<u32>(bitsPerSample) / 8);
+    if (frames > dataFrames) frames = static_cast<u32>(dataFrames);
+  }
   return kOk;
 }
 
@@ -139,6 +146,11 @@ ResultCode WavReader::ReadFmt(u64 body, u32 available) {
   WavFormat format;
   const ResultCode result = ParseFmtChunk(bytes, got, &format);
   if (Failed(result)) return result;
+  // Every channel needs its own buffer; past this the file is not one we can
+  // take, however much memory there is.
+  if (desc() != nullptr && format.channels > static_cast<u32>(desc()->maxChannels)) {
+    return kUnsupportedChannelFormat;
+  }
   formatTag_ = format.formatTag;
   channels = format.channels;
   rate = format.rate;
@@ -158,6 +170,7 @@ ResultCode WavReader::ReadData(u64 body, u32 size) {
   // truncated file is cut to what is there, so that reading ends cleanly.
   const u64 inFile = fileSize_ > body ? fileSize_ - body : 0;
   const u64 bytes = size == 0 || size > inFile ? inFile : size;
+  dataBytes_ = bytes;
   if (frames == 0) {
     frames = static_cast<u32>(bytes / channels / (static_cast<u32>(bitsPerSample) / 8));
   }

@@ -26,6 +26,8 @@ class WavReader : public FileReaderSource {
 
   u16 formatTag_ = 0;
   u64 fileSize_ = 0;
+  // Bytes of sample data the last data chunk holds within the file.
+  u64 dataBytes_ = 0;
   CueTable cues_;
 };
 

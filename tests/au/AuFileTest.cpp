@@ -192,6 +192,14 @@ TEST(AuReader, TurnsTheAnnotationIntoTheComment) {
 }
 
 TEST(AuReader, RefusesBadHeadersWithAClearCode) {
+  const auto rateAndChannels = [](u32 rate, u32 channels, bool bigEndian) {
+    AuFields f;
+    f.rate = rate;
+    f.channels = channels;
+    Bytes b = AuHeaderBytes(bigEndian ? kSndMagic : kDnsMagic, bigEndian, f);
+    Append(b, Bytes(64, 0));
+    return b;
+  };
   struct Case {
     const char* what;
     Bytes file;
@@ -235,6 +243,13 @@ TEST(AuReader, RefusesBadHeadersWithAClearCode) {
          return AuHeaderBytes(kDnsMagic, false, f);
        }(),
        kUnsupportedCompression},
+      {"rate 2^31", rateAndChannels(0x80000000u, 1, true), kFileCorrupt},
+      {"rate 0xFFFFFFFF", rateAndChannels(0xFFFFFFFFu, 1, true), kFileCorrupt},
+      {"rate 0xFFFFFFFF little-endian", rateAndChannels(0xFFFFFFFFu, 2, false), kFileCorrupt},
+      {"65535 channels", rateAndChannels(8000, 0xFFFF, true), kUnsupportedChannelFormat},
+      {"0xFFFFFFFF channels", rateAndChannels(8000, 0xFFFFFFFFu, false), kUnsupportedChannelFormat},
+      {"1001 channels", rateAndChannels(8000, 1001, true), kUnsupportedChannelFormat},
+      {"rate 2^31 - 1 and 1000 channels, the most", rateAndChannels(0x7FFFFFFFu, 1000, true), kOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
