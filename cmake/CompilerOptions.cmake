@@ -6,6 +6,16 @@ else()
   set(AUDIO_PLATFORM_LIBS ${CMAKE_DL_LIBS})
 endif()
 
+# Shared libraries refuse undefined symbols, so that a missing one shows at
+# link time rather than when a host loads the library. Not with sanitizers:
+# their runtimes are linked into programs only, and a shared library leaves
+# their symbols to the program that loads it.
+if(AUDIO_SANITIZE OR AUDIO_BUILD_FUZZ)
+  set(AUDIO_NO_UNDEFINED)
+else()
+  set(AUDIO_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+
 function(audio_compile_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
                                            -Wno-unused-parameter -ffp-contract=off)
@@ -31,7 +41,7 @@ function(audio_shared_library_options target)
     # from the module definition so that both builds export the same names.
     set(map ${CMAKE_BINARY_DIR}/Audio.map)
     audio_write_version_script(${PROJECT_SOURCE_DIR}/api/Audio.def ${map})
-    target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${map})
+    target_link_options(${target} PRIVATE ${AUDIO_NO_UNDEFINED} -Wl,--version-script=${map})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
   endif()
 endfunction()

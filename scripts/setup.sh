@@ -34,9 +34,15 @@ packages=(
   libbenchmark-dev
   clang-format
 )
-# Windows tests run under wine. A machine that cannot run 32-bit programs
-# runs them from a 64-bit Windows build under the 64-bit loader instead.
-packages+=(wine wine32:i386 wine64 g++-mingw-w64-x86-64-posix)
+# Windows tests run under wine. A kernel that cannot run 32-bit programs runs
+# the 32-bit loader through qemu's user-mode emulator; the prelinked loader
+# starts there in seconds where the plain one spins. The 64-bit Windows build
+# (optional in test.sh) needs the 64-bit compiler and loader.
+packages+=(wine wine32:i386 wine32-preloader:i386 qemu-user-static wine64
+  g++-mingw-w64-x86-64-posix)
+# The sanitizer build and the fuzzers: clang with its sanitizer runtimes and
+# libFuzzer.
+packages+=(clang libclang-rt-14-dev)
 # Reference tools and encoder libraries used by the tests and benchmarks.
 packages+=(ffmpeg sox libsox-fmt-all lame twolame libmp3lame-dev libtwolame-dev)
 # The packaging tests: pkg-config for a host built against an installed tree,

@@ -4,19 +4,28 @@
 #
 #   scripts/test.sh
 #
-# A kernel without 32-bit user mode cannot start the 32-bit wine loader. On
-# such a machine the 32-bit build is still made and its export table checked,
-# its test programs are reported as skipped, and the same tests run from a
-# 64-bit Windows build of the same sources under the 64-bit loader.
+# A kernel without 32-bit user mode cannot start the 32-bit wine loader by
+# itself. On such a machine this script registers qemu's user-mode emulator
+# as the handler of i386 programs for the Windows tests (as root), and removes
+# it again when it ends, however it ends. Where the kernel runs 32-bit code,
+# nothing is registered.
 #
-# AUDIO_SKIP_SETUP=1 skips the installation step; AUDIO_BUILD_ROOT and
-# AUDIO_JOBS as for build.sh.
+# It ends with the time of each step, the GoogleTest cases counted, and the
+# test programs counted: "ctest: N passed, N failed, N skipped".
+#
+# AUDIO_SKIP_SETUP=1 skips the installation step; AUDIO_SANITIZERS=1 also
+# builds the native tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang) and runs them; AUDIO_WINDOWS64=1 also builds and tests the 64-bit
+# Windows build; AUDIO_I386_EMULATE=1 runs the 32-bit programs emulated even
+# where the kernel could run them. AUDIO_BUILD_ROOT and AUDIO_JOBS as for
+# build.sh.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$AUDIO_ROOT/tools/wine-env.sh"
+source "$AUDIO_ROOT/tools/wine-i386.sh"
 
 if [[ "${1:-}" == -h || "${1:-}" == --help ]]; then
-  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
 
@@ -24,7 +33,12 @@ steps=()
 total_passed=0
 total_failed=0
 total_skipped=0
+cases_passed=0
+cases_failed=0
+cases_skipped=0
+unreported=0
 failed_steps=0
+step_detail=
 
 # Runs "$@" as one timed step named $1's description.
 step() {
@@ -32,26 +46,52 @@ step() {
   shift
   audio_note "$name"
   local start status=0
+  step_detail=
   start=$(audio_now)
   "$@" || status=$?
   local seconds=$(($(audio_now) - start))
   if [[ $status -eq 0 ]]; then
-    steps+=("$(printf '%-34s %5ss  ok' "$name" "$seconds")")
+    steps+=("$(printf '%-40s %5ss  ok%s' "$name" "$seconds" "$step_detail")")
   else
-    steps+=("$(printf '%-34s %5ss  FAILED (%s)' "$name" "$seconds" "$status")")
+    steps+=("$(printf '%-40s %5ss  FAILED (%s)%s' "$name" "$seconds" "$status" "$step_detail")")
     failed_steps=$((failed_steps + 1))
   fi
   return $status
 }
 
-# ctest over one build tree; adds its counts to the totals.
+# Counts the GoogleTest cases of the XML reports in $1: "total failed
+# skipped". A case that was skipped or disabled counts as skipped.
+count_cases() {
+  local dir=$1
+  compgen -G "$dir/*.xml" >/dev/null || {
+    echo "0 0 0"
+    return 0
+  }
+  awk '
+    /<testcase / {
+      if (open && failed) f++
+      n++; open = 1; failed = 0
+      if ($0 ~ /result="(skipped|suppressed)"/ || $0 ~ /status="notrun"/) s++
+    }
+    /<failure / { failed = 1 }
+    END { if (open && failed) f++; print n + 0, f + 0, s + 0 }
+  ' "$dir"/*.xml
+}
+
+# ctest over one build tree; adds its test programs' and its GoogleTest
+# cases' counts to the totals. $2 is the prefix under which the programs see
+# the build tree's files (Z: under wine).
 run_ctest() {
-  local preset=$1
+  local preset=$1 drive=${2:-}
   local dir log status=0
   dir=$(audio_build_dir "$preset")
   log="$dir/ctest.log"
-  ctest --test-dir "$dir" --output-on-failure -j "$AUDIO_JOBS" --timeout 1200 2>&1 |
-    tee "$log" || status=$?
+  rm -rf "$dir/gtest-reports"
+  mkdir -p "$dir/gtest-reports"
+  GTEST_OUTPUT="xml:$drive$dir/gtest-reports/" \
+    ctest --test-dir "$dir" --output-on-failure -j "$AUDIO_JOBS" --timeout 1200 >"$log" 2>&1 ||
+    status=$?
+  cat "$log"
   local total failed skipped
   total=$(sed -n 's/.*tests passed, [0-9]* tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
   failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of.*/\1/p' "$log" | tail -1)
@@ -60,11 +100,46 @@ run_ctest() {
     echo "test.sh: ctest in $dir reported no result" >&2
     return 1
   fi
-  total_passed=$((total_passed + total - failed - skipped))
+  local passed=$((total - failed - skipped))
+  total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
   total_skipped=$((total_skipped + skipped))
+
+  local n f s reports
+  read -r n f s < <(count_cases "$dir/gtest-reports")
+  reports=$(compgen -G "$dir/gtest-reports/*.xml" | wc -l)
+  cases_passed=$((cases_passed + n - f - s))
+  cases_failed=$((cases_failed + f))
+  cases_skipped=$((cases_skipped + s))
+  step_detail=$(printf ' (programs %s/%s/%s, cases %s/%s/%s passed/failed/skipped)' \
+    "$passed" "$failed" "$skipped" "$((n - f - s))" "$f" "$s")
+  # A program that dies leaves no report; ctest counts it failed.
+  echo "test.sh: GoogleTest reports from $reports programs in $dir"
   return $status
 }
+
+# The 32-bit Windows suite; the emulator, if this machine needs one, is
+# registered for it alone.
+windows32_tests() {
+  local prefix status=0
+  prefix="$(audio_build_dir windows)/wine-prefix"
+  if ! audio_i386_begin; then
+    echo "test.sh: this machine cannot run 32-bit programs, even emulated" >&2
+  fi
+  echo "test.sh: 32-bit programs run ${AUDIO_I386_MODE:-natively} here"
+  run_ctest windows Z: || status=$?
+  audio_wine_stop "$prefix"
+  audio_i386_end
+  return $status
+}
+
+cleanup() {
+  audio_wine_stop "$(audio_build_dir windows)/wine-prefix"
+  audio_i386_end
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 status=0
 started=$(audio_now)
@@ -78,24 +153,31 @@ fi
 
 step "build windows (32-bit)" audio_build windows || status=1
 if [[ -f "$(audio_build_dir windows)/CTestTestfile.cmake" ]]; then
-  step "test windows (32-bit) under wine" run_ctest windows || status=1
+  step "test windows (32-bit) under wine" windows32_tests || status=1
 fi
 
-if ! audio_wine_can_run win32; then
-  echo
-  echo "test.sh: this machine cannot run 32-bit programs; the Windows tests run"
-  echo "test.sh: from the 64-bit Windows build under the 64-bit wine loader."
+if [[ "${AUDIO_WINDOWS64:-0}" == 1 ]]; then
   step "build windows64" audio_build windows64 || status=1
   if [[ -f "$(audio_build_dir windows64)/CTestTestfile.cmake" ]]; then
-    step "test windows64 under wine" run_ctest windows64 || status=1
+    step "test windows64 under wine" run_ctest windows64 Z: || status=1
+    audio_wine_stop "$(audio_build_dir windows64)/wine-prefix"
+  fi
+fi
+
+if [[ "${AUDIO_SANITIZERS:-0}" == 1 ]]; then
+  step "build native (ASan+UBSan)" audio_build asan || status=1
+  if [[ -f "$(audio_build_dir asan)/CTestTestfile.cmake" ]]; then
+    step "test native (ASan+UBSan)" run_ctest asan || status=1
   fi
 fi
 
 echo
 echo "== summary"
 printf '%s\n' "${steps[@]}"
-printf '%-34s %5ss\n' "total" "$(($(audio_now) - started))"
+printf '%-40s %5ss\n' "total" "$(($(audio_now) - started))"
 echo
+echo "GoogleTest cases, and test programs:"
+echo "gtest: ${cases_passed} passed, ${cases_failed} failed, ${cases_skipped} skipped"
 echo "ctest: ${total_passed} passed, ${total_failed} failed, ${total_skipped} skipped"
 if [[ $failed_steps -ne 0 ]]; then
   status=1

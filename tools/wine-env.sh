@@ -7,31 +7,27 @@
 #                             run ARCH code.
 # audio_wine_boot             creates the prefix once (serialised by a lock).
 # audio_wine_can_run ARCH     true when ARCH programs can run here.
+# audio_wine_stop PREFIX      ends the wine server of PREFIX and everything it
+#                             started.
 
 # Debian installs the 32-bit and 64-bit loaders side by side; the wine and
 # wine64 front ends may or may not be on PATH.
 AUDIO_WINE32_LOADER=${AUDIO_WINE32_LOADER:-/usr/lib/wine/wine}
 AUDIO_WINE64_LOADER=${AUDIO_WINE64_LOADER:-/usr/lib/wine/wine64}
 
-# A kernel without 32-bit user mode refuses every 32-bit ELF program; the
-# 32-bit wine loader is one. An emulator registered for i386 programs does not
-# help: wine's start-up under user-mode emulation takes tens of minutes.
+# A kernel without 32-bit user mode refuses every 32-bit ELF program, the
+# 32-bit wine loader among them, unless qemu's user-mode emulator is
+# registered as the handler of i386 programs (tools/wine-i386.sh; test.sh
+# does that for its run). Either way, the loader starting is what counts.
 audio_wine_can_run() {
   case "$1" in
     win32)
-      [[ -x "$AUDIO_WINE32_LOADER" ]] || return 1
-      local entry
-      for entry in /proc/sys/fs/binfmt_misc/*; do
-        [[ -f "$entry" ]] || continue
-        if grep -q '^enabled' "$entry" 2>/dev/null &&
-          grep -q '^interpreter .*qemu-i386' "$entry" 2>/dev/null; then
-          return 1
-        fi
-      done
-      "$AUDIO_WINE32_LOADER" --version >/dev/null 2>&1
+      [[ -x "$AUDIO_WINE32_LOADER" ]] &&
+        timeout 60 "$AUDIO_WINE32_LOADER" --version </dev/null >/dev/null 2>&1
       ;;
     win64)
-      [[ -x "$AUDIO_WINE64_LOADER" ]] && "$AUDIO_WINE64_LOADER" --version >/dev/null 2>&1
+      [[ -x "$AUDIO_WINE64_LOADER" ]] &&
+        timeout 60 "$AUDIO_WINE64_LOADER" --version </dev/null >/dev/null 2>&1
       ;;
     *)
       return 1
@@ -51,7 +47,8 @@ audio_wine_env() {
   esac
   if ! audio_wine_can_run "$arch"; then
     if [[ "$arch" == win32 ]]; then
-      echo "wine: this machine cannot run 32-bit x86 programs; skipped" >&2
+      echo "wine: this machine cannot run 32-bit x86 programs (tools/wine-i386.sh" \
+        "registers an emulator for them); skipped" >&2
     else
       echo "wine: no 64-bit wine loader at $AUDIO_WINE64_LOADER; skipped" >&2
     fi
@@ -85,4 +82,11 @@ audio_wine_boot() {
       touch "$ready"
     fi
   ) 9>"$WINEPREFIX.lock"
+}
+
+audio_wine_stop() {
+  local prefix=$1
+  [[ -d "$prefix" ]] || return 0
+  WINEPREFIX=$prefix timeout --kill-after=10 60 "$(dirname "$AUDIO_WINE64_LOADER")/wineserver" -k \
+    </dev/null >/dev/null 2>&1 || true
 }

@@ -8,46 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "Audio.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "HostLibrary.h"
 
 namespace {
 
-using ConvertFn = decltype(&audioWAV2PCM16);
-using ConvertMp3Fn = decltype(&audioWAV2MP3);
-using IsFailedFn = decltype(&audioIsFailed);
-using GetErrorMsgFn = decltype(&audioGetErrorMsg);
-
-#if defined(_WIN32)
-// A host ships the DLL beside its program; the build copies it there, and the
-// system looks in the program's directory first.
-constexpr const char* kLibraryName = "Audio.dll";
-void* OpenLibrary(const char* name) {
-  return reinterpret_cast<void*>(::LoadLibraryA(name));
-}
-void* Lookup(void* library, const char* name) {
-  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
-}
-void CloseLibrary(void* library) {
-  ::FreeLibrary(static_cast<HMODULE>(library));
-}
-#else
-constexpr const char* kLibraryName = AUDIO_LIBRARY_PATH;
-void* OpenLibrary(const char* name) {
-  return ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-}
-void* Lookup(void* library, const char* name) {
-  return ::dlsym(library, name);
-}
-void CloseLibrary(void* library) {
-  ::dlclose(library);
-}
-#endif
+using host::CloseLibrary;
+using host::ConvertFn;
+using host::ConvertMp3Fn;
+using host::GetErrorMsgFn;
+using host::IsFailedFn;
+using host::kLibraryName;
+using host::Lookup;
+using host::OpenLibrary;
 
 const char* const kExportNames[] = {"audioWAV2AU",    "audioWAV2MP3",  "audioWAV2PCM16",
                                     "audioMP32PCM16", "audioIsFailed", "audioGetErrorMsg"};

@@ -1,0 +1,144 @@
+# shellcheck shell=bash
+# Lets a kernel without 32-bit user mode run the 32-bit wine loader, through
+# qemu's user-mode emulator registered as the kernel's handler of i386
+# programs for the length of one run; sourced, not run.
+#
+# audio_i386_begin     makes 32-bit programs runnable: does nothing where they
+#                      run already (natively, or through a handler someone
+#                      else registered); otherwise registers qemu-i386-static
+#                      (mounting binfmt_misc first if need be). Sets
+#                      AUDIO_I386_MODE to native, emulated or unavailable.
+# audio_i386_end       undoes what audio_i386_begin did, once no other run
+#                      that shares the handler is still going. Safe to call
+#                      more than once, and from a trap.
+#
+# AUDIO_I386_EMULATE=1 registers the handler even where the kernel runs
+# 32-bit code itself (a registered handler takes precedence over the kernel's
+# own loader), to try the emulated path on such a machine.
+#
+# Several runs on one machine share the handler: each holds a shared lock on
+# a file under /run while it runs, and the one that ends last removes what was
+# registered; a second lock, held only for moments, keeps a run that starts
+# from racing one that cleans up. Markers beside the locks say what was
+# changed, so that only that is undone.
+
+AUDIO_BINFMT=${AUDIO_BINFMT:-/proc/sys/fs/binfmt_misc}
+AUDIO_QEMU_I386=${AUDIO_QEMU_I386:-/usr/bin/qemu-i386-static}
+AUDIO_I386_STATE=${AUDIO_I386_STATE:-/run/audio-i386}
+AUDIO_WINE32_LOADER=${AUDIO_WINE32_LOADER:-/usr/lib/wine/wine}
+# Our own entry's name, so that an entry of the system's is never removed.
+AUDIO_I386_ENTRY=audio-qemu-i386
+AUDIO_I386_MODE=
+_audio_i386_lock_fd=
+_audio_i386_setup_fd=
+
+# True when a 32-bit program starts here, by whatever means. The 32-bit wine
+# loader is the program that matters; asked for its version it starts and
+# stops at once, even emulated.
+audio_i386_runs() {
+  [[ -x "$AUDIO_WINE32_LOADER" ]] &&
+    timeout 60 "$AUDIO_WINE32_LOADER" --version </dev/null >/dev/null 2>&1
+}
+
+# True when an enabled binfmt_misc entry hands i386 programs to qemu.
+audio_i386_emulated() {
+  local entry
+  for entry in "$AUDIO_BINFMT"/*; do
+    [[ -f "$entry" ]] || continue
+    if grep -q '^enabled' "$entry" 2>/dev/null &&
+      grep -q '^interpreter .*qemu-i386' "$entry" 2>/dev/null; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+_audio_i386_register() {
+  if [[ ! -x "$AUDIO_QEMU_I386" ]]; then
+    echo "i386: $AUDIO_QEMU_I386 is missing (package qemu-user-static)" >&2
+    return 1
+  fi
+  if [[ ! -e "$AUDIO_BINFMT/register" ]]; then
+    mount -t binfmt_misc none "$AUDIO_BINFMT" || return 1
+    touch "$AUDIO_I386_STATE/mounted"
+  fi
+  # The ELF header of an i386 executable or shared object: class 32-bit,
+  # little-endian, version 1, machine 3. P keeps the program's own name as
+  # argv[0]; F opens the emulator now, so that it is found from any root.
+  local magic='\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  printf ':%s:M::%s:%s:%s:PF\n' "$AUDIO_I386_ENTRY" "$magic" "$mask" "$AUDIO_QEMU_I386" \
+    >"$AUDIO_BINFMT/register" || return 1
+  touch "$AUDIO_I386_STATE/registered"
+}
+
+_audio_i386_setup_lock() {
+  exec {_audio_i386_setup_fd}>"$AUDIO_I386_STATE/setup"
+  if ! flock -w 300 -x "$_audio_i386_setup_fd"; then
+    echo "i386: timed out waiting for $AUDIO_I386_STATE/setup" >&2
+    _audio_i386_setup_unlock
+    return 1
+  fi
+}
+
+_audio_i386_setup_unlock() {
+  exec {_audio_i386_setup_fd}>&-
+  _audio_i386_setup_fd=
+}
+
+audio_i386_begin() {
+  [[ -n "$_audio_i386_lock_fd" ]] && return 0
+  if [[ "${AUDIO_I386_EMULATE:-0}" != 1 ]] && audio_i386_runs; then
+    if audio_i386_emulated; then AUDIO_I386_MODE=emulated; else AUDIO_I386_MODE=native; fi
+    return 0
+  fi
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "i386: only root can register the qemu-i386 handler" >&2
+    AUDIO_I386_MODE=unavailable
+    return 1
+  fi
+  mkdir -p "$AUDIO_I386_STATE"
+  _audio_i386_setup_lock || {
+    AUDIO_I386_MODE=unavailable
+    return 1
+  }
+  # Held shared until the end of the run: the last run to end cleans up.
+  exec {_audio_i386_lock_fd}>"$AUDIO_I386_STATE/users"
+  flock -s "$_audio_i386_lock_fd"
+  if [[ ! -e "$AUDIO_BINFMT/$AUDIO_I386_ENTRY" ]] &&
+    { [[ "${AUDIO_I386_EMULATE:-0}" == 1 ]] || ! audio_i386_runs; }; then
+    _audio_i386_register || echo "i386: could not register the qemu-i386 handler" >&2
+  fi
+  _audio_i386_setup_unlock
+  if audio_i386_runs; then
+    AUDIO_I386_MODE=emulated
+  else
+    AUDIO_I386_MODE=unavailable
+    return 1
+  fi
+}
+
+audio_i386_end() {
+  [[ -n "$_audio_i386_lock_fd" ]] || return 0
+  _audio_i386_setup_lock || true
+  # Another run still holding its shared lock keeps the handler.
+  if flock -n -x "$_audio_i386_lock_fd"; then
+    if [[ -f "$AUDIO_I386_STATE/registered" ]]; then
+      if [[ -e "$AUDIO_BINFMT/$AUDIO_I386_ENTRY" ]]; then
+        echo -1 >"$AUDIO_BINFMT/$AUDIO_I386_ENTRY" ||
+          echo "i386: could not remove the qemu-i386 handler" >&2
+      fi
+      rm -f "$AUDIO_I386_STATE/registered"
+    fi
+    if [[ -f "$AUDIO_I386_STATE/mounted" ]]; then
+      # Only an instance with no entries left is unmounted.
+      if ! compgen -G "$AUDIO_BINFMT/*" | grep -qv -e '/register$' -e '/status$'; then
+        umount "$AUDIO_BINFMT" || echo "i386: could not unmount $AUDIO_BINFMT" >&2
+      fi
+      rm -f "$AUDIO_I386_STATE/mounted"
+    fi
+  fi
+  exec {_audio_i386_lock_fd}>&-
+  _audio_i386_lock_fd=
+  _audio_i386_setup_unlock
+}
