@@ -36,17 +36,19 @@ const Job kJobs[] = {
     {"audioWAV2AU", "stream.mpg", "mpg-mulaw.au"},
 };
 
-// Where the Linux run keeps its files: its working directory's "linux"
-// folder; the Windows run reads the Linux build tree's (AUDIO_LINUX_OUTPUTS
-// names another).
-std::string LinuxFolder() {
+// Both runs convert in a folder of this name in their working directories:
+// the paths handed to the library are the same, and so is everything in the
+// outputs that comes from them (the title taken from the input's name).
+constexpr const char* kFolder = "conversions";
+
 #if defined(AUDIO_LINUX_OUTPUTS_DIR)
+// The Linux run's folder, in the Linux build tree beside this one unless
+// AUDIO_LINUX_OUTPUTS names another.
+std::string LinuxFolder() {
   if (const char* other = std::getenv("AUDIO_LINUX_OUTPUTS")) return other;
   return AUDIO_LINUX_OUTPUTS_DIR;
-#else
-  return "linux";
-#endif
 }
+#endif
 
 int Convert(const Library& library, const Job& job, const std::string& folder) {
   const ConvertFn convert = library.Find<ConvertFn>(job.exportName);
@@ -66,7 +68,7 @@ Bytes Vector(const char* name) {
 }
 
 TEST(SameOutputs, LinuxMakesTheInputsAndTheReferenceOutputs) {
-  const std::string folder = LinuxFolder();
+  const std::string folder = kFolder;
   ASSERT_TRUE(MakeDirectory(folder));
   const Bytes layer2 = Vector("l2-fl14.bit");
   ASSERT_TRUE(WriteFile(folder + "/tone.wav", WavFile(2, 44100, 22050)));
@@ -94,7 +96,7 @@ TEST(SameOutputs, WindowsWritesTheBytesLinuxWrote) {
   ASSERT_TRUE(made) << "no outputs of the Linux build in " << reference
                     << "; the native tests make them (scripts/test.sh runs those first)";
 
-  const std::string folder = "windows";
+  const std::string folder = kFolder;
   ASSERT_TRUE(MakeDirectory(folder));
   for (const char* input : {"tone.wav", "tone.au", "layer3.mp3", "layer2.mp2", "stream.mpg"}) {
     bool ok = false;
