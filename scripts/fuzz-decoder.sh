@@ -11,5 +11,5 @@ cmake --build "$build" -j2 --target decoder_fuzzer
 corpus="$build/decoder-corpus"
 mkdir -p "$corpus"
 for f in tests/data/vectors/*.bit; do head -c 6000 "$f" >"$corpus/seed-$(basename "$f")"; done
-"$build/fuzz/decoder_fuzzer" -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 \
+"$build/fuzz/decoder_fuzzer" -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 -print_final_stats=1 \
   -timeout=10 "$corpus"

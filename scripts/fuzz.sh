@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the reader fuzzer with clang and runs it for a while on a corpus
-# seeded with the test fixtures: scripts/fuzz.sh [SECONDS]
+# seeded with the test fixtures: scripts/fuzz.sh [SECONDS]. The library is
+# built with AddressSanitizer and UndefinedBehaviorSanitizer; a finding stops
+# the run and leaves its input as crash-* or timeout-* in the current folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -18,5 +20,5 @@ for f in tests/data/vectors/*.bit; do
 done
 for f in tests/data/*.wav; do [ -e "$f" ] && seed 0 "$f"; done
 for f in tests/data/*.au; do [ -e "$f" ] && seed 1 "$f"; done
-"$build/fuzz/reader_fuzzer" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+"$build/fuzz/reader_fuzzer" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
   -timeout=10 "$corpus"
