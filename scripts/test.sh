@@ -126,7 +126,7 @@ windows32_tests() {
   if ! audio_i386_begin; then
     echo "test.sh: this machine cannot run 32-bit programs, even emulated" >&2
   fi
-  echo "test.sh: 32-bit programs run ${AUDIO_I386_MODE:-natively} here"
+  echo "test.sh: 32-bit programs here: ${AUDIO_I386_MODE:-unknown}"
   run_ctest windows Z: || status=$?
   audio_wine_stop "$prefix"
   audio_i386_end
