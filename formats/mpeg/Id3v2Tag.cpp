@@ -23,17 +23,29 @@ constexpr u32 kReplayGainBytes = 8;
 
 enum TextEncoding : u8 { kLatin1 = 0, kUtf16WithBom = 1, kUtf16BigEndian = 2, kUtf8 = 3 };
 
-// The frames whose texts become tags, with their version 2.2 identifiers.
+// The frames whose texts become tags, with their version 2.2 identifiers
+// (empty where version 2.2 has no such frame).
 struct FrameEntry {
   char id[5];
   char shortId[4];
   int tag;
 };
 constexpr FrameEntry kId3FrameTable[] = {
-    {"COMM", "COM", kTagComment}, {"TALB", "TAL", kTagAlbum},     {"TCOM", "TCM", kTagComposer},
-    {"TCON", "TCO", kTagGenre},   {"TCOP", "TCR", kTagCopyright}, {"TIT2", "TT2", kTagTitle},
-    {"TIT3", "TT3", kTagSubject}, {"TPE1", "TP1", kTagArtist},    {"TPUB", "TPB", kTagPublisher},
-    {"TRCK", "TRK", kTagTrack},   {"TYER", "TYE", kTagYear},
+    {"COMM", "COM", kTagComment},
+    {"TALB", "TAL", kTagAlbum},
+    {"TCOM", "TCM", kTagComposer},
+    {"TCON", "TCO", kTagGenre},
+    {"TCOP", "TCR", kTagCopyright},
+    {"TIT2", "TT2", kTagTitle},
+    {"TIT3", "TT3", kTagSubject},
+    {"TPE1", "TP1", kTagArtist},
+    {"TPUB", "TPB", kTagPublisher},
+    {"TRCK", "TRK", kTagTrack},
+    {"TYER", "TYE", kTagYear},
+    // Version 2.4 taggers write the year as a timestamp and the comment as a
+    // user text named "comment".
+    {"TDRC", "", kTagYear},
+    {"TXXX", "TXX", kTagComment},
 };
 
 const FrameEntry* FindFrame(const char* id) {
@@ -45,7 +57,7 @@ const FrameEntry* FindFrame(const char* id) {
 
 const FrameEntry* FindShortFrame(const u8* id) {
   for (const FrameEntry& entry : kId3FrameTable) {
-    if (std::memcmp(entry.shortId, id, 3) == 0) return &entry;
+    if (entry.shortId[0] != '\0' && std::memcmp(entry.shortId, id, 3) == 0) return &entry;
   }
   return nullptr;
 }
@@ -118,6 +130,27 @@ bool FormatGenreReference(const char* text, u32 length, char* out) {
   return true;
 }
 
+// The description of the user text that taggers use for the comment, in any
+// letter case.
+bool IsCommentDescription(const char* text, u32 length) {
+  static const char kName[] = "comment";
+  if (length != sizeof kName - 1) return false;
+  for (u32 i = 0; i < length; ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kName[i]) return false;
+  }
+  return true;
+}
+
+// The year of a timestamp ("2021", "2021-05-04T10:00"): its leading digits,
+// four at most.
+u32 LeadingYearDigits(const char* text, u32 length) {
+  u32 n = 0;
+  while (n < length && n < 4 && text[n] >= '0' && text[n] <= '9') ++n;
+  return n;
+}
+
 void StoreGain(TaggedSource& tags, u32 word, u32 nameCode, int tag) {
   const u32 name = word >> 13;
   const u32 originator = (word >> 10) & 7u;
@@ -145,6 +178,10 @@ class FrameWalker {
   platform::FileHandle file_;
   int version_;
   TaggedSource& tags_;
+  // A timestamp outranks a year frame and a comment frame a user text, in
+  // whichever order the frames come.
+  bool yearFromTimestamp_ = false;
+  bool commentFromComm_ = false;
 };
 
 void FrameWalker::Walk(u64 position, u64 end) {
@@ -231,7 +268,12 @@ void FrameWalker::ReadTextFrame(const char* id, const FrameEntry& entry, u64 dat
   const u8* field = bytes.get() + prefix;
   const u32 fieldSize = got - prefix;
   u32 length = DecodeText(encoding, field, fieldSize, text.get());
-  if (comment && length == 0) {
+  if (std::memcmp(id, "TXXX", 4) == 0) {
+    // Only the user text named "comment" is read, and its value is the text.
+    if (!IsCommentDescription(text.get(), length)) return;
+    const u32 descriptionEnd = FieldEnd(encoding, field, fieldSize);
+    length = DecodeText(encoding, field + descriptionEnd, fieldSize - descriptionEnd, text.get());
+  } else if (comment && length == 0) {
     // An empty description: the comment itself follows it, with its own
     // byte-order mark in UTF-16.
     const u32 descriptionEnd = FieldEnd(encoding, field, fieldSize);
@@ -242,6 +284,15 @@ void FrameWalker::ReadTextFrame(const char* id, const FrameEntry& entry, u64 dat
 }
 
 void FrameWalker::StoreText(const char* id, const FrameEntry& entry, char* text, u32 length) {
+  if (std::memcmp(id, "TDRC", 4) == 0) {
+    length = LeadingYearDigits(text, length);
+    if (length == 0) return;
+    yearFromTimestamp_ = true;
+  } else if (std::memcmp(id, "TYER", 4) == 0 && yearFromTimestamp_) {
+    return;
+  } else if (std::memcmp(id, "TXXX", 4) == 0 && commentFromComm_) {
+    return;
+  }
   if (std::memcmp(id, "TCON", 4) == 0 && length > 0 && text[0] == '(') {
     char genre[kGenreTextSize];
     if (!FormatGenreReference(text, length, genre)) return;
@@ -254,6 +305,7 @@ void FrameWalker::StoreText(const char* id, const FrameEntry& entry, char* text,
     }
   }
   if (length == 0) return;
+  if (std::memcmp(id, "COMM", 4) == 0) commentFromComm_ = true;
   tags_.SetTag(entry.tag, text, static_cast<int>(length));
 }
 

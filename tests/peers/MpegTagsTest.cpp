@@ -109,24 +109,31 @@ TEST_F(MpegTagsTest, TagsReachTheReaderAndTheWavInfoChunk) {
        commonInfo},
       // ffmpeg writes a Latin-1 letter outside ASCII in UTF-16 for version 3,
       // in UTF-8 for version 4. It writes the year of version 4 as TDRC and
-      // every comment as a user text (TXXX), which are not read.
+      // every comment as a user text (TXXX) named "comment".
       {"ffmpeg ID3v2.3 in UTF-16",
        FfmpegTagged("tags-ffmpeg23-utf16.mp3", 3, false, "Caf\xC3\xA9"),
        {{kTagTitle, "Caf\xE9"},
         {kTagArtist, "The Band"},
         {kTagAlbum, "Record"},
         {kTagYear, "2004"},
+        {kTagComment, "Nice comment"},
         {kTagGenre, "Rock"},
         {kTagTrack, "3"}},
-       {{"INAM", "Caf\xE9"}, {"IGNR", "Rock"}, {"ICRD", "2004"}}},
+       {{"INAM", "Caf\xE9"}, {"IGNR", "Rock"}, {"ICRD", "2004"}, {"ICMT", "Nice comment"}}},
       {"ffmpeg ID3v2.4 in UTF-8",
        FfmpegTagged("tags-ffmpeg24.mp3", 4, false, "Caf\xC3\xA9"),
        {{kTagTitle, "Caf\xC3\xA9"},
         {kTagArtist, "The Band"},
         {kTagAlbum, "Record"},
+        {kTagYear, "2004"},
+        {kTagComment, "Nice comment"},
         {kTagGenre, "Rock"},
         {kTagTrack, "3"}},
-       {{"INAM", "Caf\xC3\xA9"}, {"IART", "The Band"}, {"IGNR", "Rock"}}},
+       {{"INAM", "Caf\xC3\xA9"},
+        {"IART", "The Band"},
+        {"IGNR", "Rock"},
+        {"ICRD", "2004"},
+        {"ICMT", "Nice comment"}}},
       {"composed ID3v2.3, Lyrics3v2 and ID3v1.1",
        composed,
        {{kTagTitle, "Composed"},
@@ -166,6 +173,58 @@ TEST_F(MpegTagsTest, TagsReachTheReaderAndTheWavInfoChunk) {
     for (const auto& [id, text] : c.info) {
       EXPECT_EQ(wav.info.count(id) ? wav.info.at(id) : "<none>", text) << c.name << ", " << id;
     }
+  }
+}
+
+// The year and the comment as version 2.4 taggers write them, and a comment
+// frame in a language other than English, as the command-line tool shows them
+// and as they reach the INFO chunk of its WAV output.
+TEST_F(MpegTagsTest, YearsAndCommentsReachTheToolAndTheInfoChunk) {
+  const auto ffmpeg24 = [this](const std::string& name, const std::string& date) {
+    const std::string path = ScratchPath(name);
+    const std::string command =
+        "ffmpeg -v error -y -i " + wav_ +
+        " -c:a libmp3lame -b:a 128k -id3v2_version 4 -metadata date=" + date +
+        " -metadata comment='Made for the test' " + path;
+    EXPECT_EQ(RunCommand(command), 0) << command;
+    return path;
+  };
+  const std::string foreign = ScratchPath("tags-comm-fra.mp3");
+  WriteWholeFile(foreign, Cat({Id3Tag(3, Cat({Id3Frame(3, "TYER", TextBody(0, Str("1987"))),
+                                              Id3Frame(3, "COMM",
+                                                       Cat({Bytes{0}, Str("fra"), Bytes{0},
+                                                            Str("Commentaire en fran\xE7"
+                                                                "ais")}))})),
+                               ReadWholeFile(plain_)}));
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string year;
+    std::string comment;
+  } cases[] = {
+      {"ffmpeg ID3v2.4, a year", ffmpeg24("tags-v24-year.mp3", "2021"), "2021",
+       "Made for the test"},
+      {"ffmpeg ID3v2.4, a full date", ffmpeg24("tags-v24-date.mp3", "2021-05-04"), "2021",
+       "Made for the test"},
+      {"ID3v2.3 comment in French", foreign, "1987",
+       "Commentaire en fran\xE7"
+       "ais"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string info;
+    ASSERT_EQ(RunCommand(std::string(AUDIO_CLI_PATH) + " --info " + c.file, &info), 0) << info;
+    EXPECT_NE(info.find("\nyear           " + c.year + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\ncomment        " + c.comment + "\n"), std::string::npos) << info;
+
+    const std::string out = ScratchPath("tags-year-comment.wav");
+    std::string output;
+    ASSERT_EQ(RunCommand(std::string(AUDIO_CLI_PATH) + " " + c.file + " " + out, &output), 0)
+        << output;
+    const WavContents wav = ReadWav(out);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.info.count("ICRD") ? wav.info.at("ICRD") : "<none>", c.year);
+    EXPECT_EQ(wav.info.count("ICMT") ? wav.info.at("ICMT") : "<none>", c.comment);
   }
 }
 
