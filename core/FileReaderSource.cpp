@@ -66,7 +66,7 @@ ResultCode FileReaderSource::Start() {
   ResultCode result = AllocateChannelBuffers();
   if (Failed(result)) return result;
 
-  if (platform::FileSeek(file_.Get(), i64{dataOffset} + bytePosition,
+  if (platform::FileSeek(file_.Get(), static_cast<i64>(dataOffset + bytePosition),
                          platform::SeekOrigin::kBegin) < 0) {
     return kCantReadFile;
   }
@@ -130,7 +130,7 @@ u32 FileReaderSource::Seek(u32 frame) {
   const u32 p = frame < frames ? frame : frames;
   remaining = frames - p;
   position = p;
-  bytePosition = static_cast<u32>(bitsPerSample) / 8 * channels * p;
+  bytePosition = u64{static_cast<u32>(bitsPerSample) / 8} * channels * p;
   return p;
 }
 

@@ -40,7 +40,7 @@ class FileReaderSource : public TaggedSource {
   bool bigEndian = false;
   bool unsignedSamples = false;
   u32 dataOffset = 0;
-  u32 bytePosition = 0;
+  u64 bytePosition = 0;  // beyond 4 GiB in an RF64 file
   i32 bitsPerSample = 0;
   u32 remaining = 0;
 

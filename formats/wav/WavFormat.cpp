@@ -10,7 +10,8 @@
 namespace audio {
 
 int ProbeWav(const u8* head) {
-  return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0 ? 6 : 0;
+  const bool riff = std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0;
+  return riff && std::memcmp(head + 8, "WAVE", 4) == 0 ? 6 : 0;
 }
 
 Source* OpenWavReader(FileHandle file, const char* path, const FileFormatDesc* desc) {

@@ -17,7 +17,14 @@ namespace {
 // deeper is not walked further, so that it cannot exhaust the stack.
 constexpr int kMaxListDepth = 8;
 
+// A ds64 table names the few chunks besides data that outgrow 32 bits; a
+// table longer than this is read only this far, so that a length taken from
+// the file cannot ask for unbounded memory.
+constexpr u32 kMaxDs64TableEntries = 256;
+
 constexpr u32 kIdRiff = FourCC("RIFF");
+constexpr u32 kIdRf64 = FourCC("RF64");
+constexpr u32 kIdDs64 = FourCC("ds64");
 constexpr u32 kIdList = FourCC("LIST");
 constexpr u32 kIdWave = FourCC("WAVE");
 constexpr u32 kIdInfo = FourCC("INFO");
@@ -37,6 +44,8 @@ ResultCode WavReader::Open() {
   dataOffset = 0;
   frames = 0;
   cues_ = CueTable();
+  rf64_ = false;
+  ds64_ = Ds64();
   const i64 size = platform::FileSize(file());
   fileSize_ = size > 0 ? static_cast<u64>(size) : 0;
 
@@ -63,24 +72,43 @@ ResultCode WavReader::WalkChunks(u64 start, u64 end, int depth) {
     u8 header[kChunkHeaderBytes];
     if (platform::ReadAt(file(), pos, header, kChunkHeaderBytes) != kChunkHeaderBytes) return kOk;
     const u32 id = ReadLe32(header);
-    const u32 size = ReadLe32(header + 4);
+    const u64 size = ChunkSize(id, ReadLe32(header + 4));
     // Odd-sized chunks are followed by a pad byte.
     const u64 next = pos + kChunkHeaderBytes + size + (size & 1u);
     const ResultCode result = HandleChunk(id, pos, size, next, depth);
     if (Failed(result)) return result;
+    // An RF64 chunk spans the file by its ds64 size, not by its 32-bit one:
+    // nothing follows it that is worth a walk.
+    if (id == kIdRf64 && rf64_) return kOk;
     pos = next;
   }
   return kOk;
 }
 
-ResultCode WavReader::HandleChunk(u32 id, u64 pos, u32 size, u64 next, int depth) {
+u64 WavReader::ChunkSize(u32 id, u32 size) const {
+  if (!rf64_) return size;
+  // The data size always comes from ds64; another chunk's only when its own
+  // field defers to the table and the table lists it.
+  if (id == kIdData) return ds64_.dataSize;
+  u64 listed;
+  if (size == kDeferredSize && ds64_.ChunkSize(id, &listed)) return listed;
+  return size;
+}
+
+ResultCode WavReader::HandleChunk(u32 id, u64 pos, u64 size, u64 next, int depth) {
   const u64 body = pos + kChunkHeaderBytes;
   // The part of the body that the file really holds: no field is read beyond
-  // the chunk or the file, whatever the size field claims.
+  // the chunk or the file, whatever the size field claims. Fields are small,
+  // so 32 bits reach every one of them.
   const u64 inFile = fileSize_ > body ? fileSize_ - body : 0;
-  const u32 available = size < inFile ? size : static_cast<u32>(inFile);
+  const u64 inChunk = size < inFile ? size : inFile;
+  const u32 available = inChunk < 0xFFFFFFFFu ? static_cast<u32>(inChunk) : 0xFFFFFFFFu;
 
   switch (id) {
+    case kIdRf64:
+      // Only a file's outermost chunk can be RF64.
+      if (pos != 0 || depth != 0) return kOk;
+      return OpenRf64(body);
     case kIdRiff:
     case kIdList: {
       u8 form[4];
@@ -97,9 +125,14 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u32 size, u64 next, int depth
       return ReadData(body, size);
     case kIdFact: {
       u8 bytes[kFactBytes];
-      const u32 count = ParseFactChunk(
+      u32 count = ParseFactChunk(
           bytes,
           platform::ReadAt(file(), body, bytes, available < kFactBytes ? available : kFactBytes));
+      // An RF64 fact count that defers to ds64 takes its sample count; one
+      // too large to announce gives none, and the data size decides.
+      if (rf64_ && count == kDeferredSize) {
+        count = ds64_.sampleCount < kUnknownLength ? static_cast<u32>(ds64_.sampleCount) : 0;
+      }
       if (count != 0) frames = count;
       return kOk;
     }
@@ -139,6 +172,34 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u32 size, u64 next, int depth
   }
 }
 
+ResultCode WavReader::OpenRf64(u64 body) {
+  // The form type, then the ds64 chunk, which must come first.
+  u8 head[4 + kChunkHeaderBytes + kDs64Bytes];
+  if (platform::ReadAt(file(), body, head, sizeof head) != sizeof head) return kInvalidFile;
+  if (ReadLe32(head) != kIdWave) return kOk;
+  const u32 ds64Size = ReadLe32(head + 8);
+  if (ReadLe32(head + 4) != kIdDs64 || !ParseDs64Chunk(head + 12, ds64Size, &ds64_)) {
+    return kInvalidFile;
+  }
+  // Only the entries that lie inside the chunk are taken.
+  const u64 tableStart = body + sizeof head;
+  u32 entries = (ds64Size - kDs64Bytes) / kDs64TableEntryBytes;
+  if (entries > ds64_.tableLength) entries = ds64_.tableLength;
+  if (entries > kMaxDs64TableEntries) entries = kMaxDs64TableEntries;
+  for (u32 i = 0; i < entries; ++i) {
+    u8 entry[kDs64TableEntryBytes];
+    if (platform::ReadAt(file(), tableStart + u64{i} * kDs64TableEntryBytes, entry,
+                         kDs64TableEntryBytes) != kDs64TableEntryBytes) {
+      break;
+    }
+    ParseDs64TableEntry(entry, &ds64_);
+  }
+  rf64_ = true;
+  // The RIFF size from ds64 bounds the walk as the 32-bit one does in RIFF.
+  const u64 end = ds64_.riffSize > fileSize_ ? fileSize_ : kChunkHeaderBytes + ds64_.riffSize;
+  return WalkChunks(body + 4, end, 1);
+}
+
 ResultCode WavReader::ReadFmt(u64 body, u32 available) {
   u8 bytes[kFmtExtensibleBytes];
   const u32 got = platform::ReadAt(
@@ -160,7 +221,7 @@ ResultCode WavReader::ReadFmt(u64 body, u32 available) {
   return SetBitsFromSampleFormat();
 }
 
-ResultCode WavReader::ReadData(u64 body, u32 size) {
+ResultCode WavReader::ReadData(u64 body, u64 size) {
   // Sample data beyond 32-bit offsets cannot be reached.
   if (body > 0xFFFFFFFFu) return kOk;
   // Without a format there is no frame size to divide by.
@@ -172,7 +233,11 @@ ResultCode WavReader::ReadData(u64 body, u32 size) {
   const u64 bytes = size == 0 || size > inFile ? inFile : size;
   dataBytes_ = bytes;
   if (frames == 0) {
-    frames = static_cast<u32>(bytes / channels / (static_cast<u32>(bitsPerSample) / 8));
+    const u64 count = bytes / channels / (static_cast<u32>(bitsPerSample) / 8);
+    // More frames than a stream can announce would wrap around to a shorter
+    // stream: refused rather than cut short.
+    if (count >= kUnknownLength) return kUnsupportedDataFormat;
+    frames = static_cast<u32>(count);
   }
   return kOk;
 }

@@ -1,9 +1,10 @@
-// Reads RIFF WAVE files: the format, where the samples lie and the metadata
-// chunks, which become tags.
+// Reads RIFF WAVE files, and their RF64 form for more than 4 GiB: the format,
+// where the samples lie and the metadata chunks, which become tags.
 #pragma once
 
 #include "core/FileReaderSource.h"
 #include "formats/wav/WavCueChunk.h"
+#include "formats/wav/WavDs64Chunk.h"
 
 namespace audio {
 
@@ -20,15 +21,20 @@ class WavReader : public FileReaderSource {
 
  private:
   ResultCode WalkChunks(u64 start, u64 end, int depth);
-  ResultCode HandleChunk(u32 id, u64 pos, u32 size, u64 next, int depth);
+  ResultCode HandleChunk(u32 id, u64 pos, u64 size, u64 next, int depth);
+  ResultCode OpenRf64(u64 body);
   ResultCode ReadFmt(u64 body, u32 available);
-  ResultCode ReadData(u64 body, u32 size);
+  ResultCode ReadData(u64 body, u64 size);
+  // The real size of a chunk whose header gives `size`.
+  u64 ChunkSize(u32 id, u32 size) const;
 
   u16 formatTag_ = 0;
   u64 fileSize_ = 0;
   // Bytes of sample data the last data chunk holds within the file.
   u64 dataBytes_ = 0;
   CueTable cues_;
+  bool rf64_ = false;
+  Ds64 ds64_;
 };
 
 }  // namespace audio

@@ -5,6 +5,7 @@
 #include "core/TaggedSource.h"
 #include "formats/wav/WavChunkIo.h"
 #include "formats/wav/WavCueChunk.h"
+#include "formats/wav/WavDs64Chunk.h"
 #include "formats/wav/WavFactChunk.h"
 #include "formats/wav/WavFmtChunk.h"
 #include "formats/wav/WavInfoChunk.h"
@@ -44,6 +45,13 @@ ResultCode PatchLe32(FileHandle file, i64 offset, u32 value) {
   return PatchAt(file, offset, bytes, 4);
 }
 
+// The RIFF size field holds 32 bits; a file whose announced length needs more
+// is written as RF64, whose ds64 chunk holds the sizes in 64 bits.
+constexpr u64 kMaxRiffSize = 0xFFFFFFFFu;
+// Where the ds64 body lies in an RF64 file: behind "RF64", its size, "WAVE"
+// and the ds64 header.
+constexpr i64 kDs64BodyOffset = 12 + kChunkHeaderBytes;
+
 }  // namespace
 
 ResultCode WavWriter::Run() {
@@ -81,13 +89,30 @@ ResultCode WavWriter::Run() {
   if (cues.count > 0) riffSize += ChunkSpace(cues.cueSize) + ChunkSpace(cues.adtlSize);
   if (smplSize > 0) riffSize += ChunkSpace(smplSize);
 
+  // A stream of unknown length is written as RIFF whatever it turns out to
+  // be, with the sizes that do not fit clamped.
+  const u64 dataBytes = u64{frameCount} * blockAlign;
+  const bool rf64 =
+      frameCount != kUnknownLength && riffSize + dataBytes + (dataBytes & 1u) > kMaxRiffSize;
+  if (rf64) riffSize += ChunkSpace(kDs64Bytes);
+
   const FileHandle out = file();
   ChunkWriter writer(out);
-  writer.Header(FourCC("RIFF"), ClampToU32(riffSize));
-  writer.Le32(FourCC("WAVE"));
+  if (rf64) {
+    writer.Header(FourCC("RF64"), kDeferredSize);
+    writer.Le32(FourCC("WAVE"));
+    u8 ds64[kDs64Bytes];
+    BuildDs64Chunk(riffSize, dataBytes, frameCount, ds64);
+    writer.Header(FourCC("ds64"), kDs64Bytes);
+    writer.Bytes(ds64, kDs64Bytes);
+  } else {
+    writer.Header(FourCC("RIFF"), ClampToU32(riffSize));
+    writer.Le32(FourCC("WAVE"));
+  }
   writer.Header(FourCC("fmt "), EvenSize(fmtSize));
   writer.Bytes(fmt, fmtSize);
-  const i64 factOffset = 12 + static_cast<i64>(ChunkSpace(fmtSize));
+  const i64 factOffset = 12 + static_cast<i64>(ChunkSpace(fmtSize)) +
+                         (rf64 ? static_cast<i64>(ChunkSpace(kDs64Bytes)) : 0);
   if (hasFact) {
     u8 fact[kFactBytes];
     BuildFactChunk(frameCount, fact);
@@ -104,7 +129,7 @@ ResultCode WavWriter::Run() {
 
   const i64 dataHeader = CurrentPosition(out);
   if (dataHeader < 0) return kCantWriteFile;
-  writer.Header(FourCC("data"), ClampToU32(u64{frameCount} * blockAlign));
+  writer.Header(FourCC("data"), rf64 ? kDeferredSize : ClampToU32(dataBytes));
   result = writer.Flush();
   if (Failed(result)) return result;
   const i64 dataStart = dataHeader + kChunkHeaderBytes;
@@ -114,10 +139,11 @@ ResultCode WavWriter::Run() {
 
   const i64 dataEnd = CurrentPosition(out);
   if (dataEnd < dataStart) return kCantWriteFile;
-  const u32 dataLength = ClampToU32(static_cast<u64>(dataEnd - dataStart));
+  const u64 dataLength64 = static_cast<u64>(dataEnd - dataStart);
+  const u32 dataLength = ClampToU32(dataLength64);
   // The size field holds the exact sample bytes; a size rounded up would make
   // readers take the pad byte for one more sample.
-  if ((dataLength & 1u) != 0) writer.Zeros(1);
+  if (((rf64 ? dataLength64 : dataLength) & 1u) != 0) writer.Zeros(1);
   WriteInfoList(writer, tags);
   if (smplSize > 0) {
     writer.Header(FourCC("smpl"), smplSize);
@@ -128,11 +154,18 @@ ResultCode WavWriter::Run() {
 
   const i64 fileSize = platform::FileSize(out);
   if (fileSize < 8) return kCantWriteFile;
-  result = PatchLe32(out, 4, ClampToU32(static_cast<u64>(fileSize - 8)));
+  if (rf64) {
+    // The 32-bit fields keep deferring to ds64.
+    u8 ds64[kDs64Bytes];
+    BuildDs64Chunk(static_cast<u64>(fileSize - 8), dataLength64, frameCount, ds64);
+    result = PatchAt(out, kDs64BodyOffset, ds64, kDs64Bytes);
+  } else {
+    result = PatchLe32(out, 4, ClampToU32(static_cast<u64>(fileSize - 8)));
+  }
   if (Succeeded(result) && hasFact) {
     result = PatchLe32(out, factOffset + kChunkHeaderBytes, frameCount);
   }
-  if (Succeeded(result)) result = PatchLe32(out, dataHeader + 4, dataLength);
+  if (Succeeded(result) && !rf64) result = PatchLe32(out, dataHeader + 4, dataLength);
   return result;
 }
 

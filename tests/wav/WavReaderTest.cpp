@@ -14,8 +14,16 @@ TEST(WavProbe, ScoresRiffWaveHeadsOnly) {
     const char* head;
     int score;
   } cases[] = {
-      {"RIFF\x24\0\0\0WAVEfmt ", 6}, {"RIFF\0\0\0\0WAVE", 6},       {"RIFF\x24\0\0\0AVI fmt ", 0},
-      {"RIFX\x24\0\0\0WAVEfmt ", 0}, {".snd\0\0\0\x18\0\0\0\0", 0}, {"", 0},
+      {"RIFF\x24\0\0\0WAVEfmt ", 6},
+      {"RIFF\0\0\0\0WAVE", 6},
+      {"RIFF\x24\0\0\0AVI fmt ", 0},
+      {"RIFX\x24\0\0\0WAVEfmt ", 0},
+      {".snd\0\0\0\x18\0\0\0\0", 0},
+      {"", 0},
+      {"RF64\xFF\xFF\xFF\xFFWAVEds64", 6},
+      {"RF64\xFF\xFF\xFF\xFF"
+       "AVI ds64",
+       0},
   };
   for (const Case& c : cases) {
     u8 head[kProbeHeadSize] = {};
