@@ -198,6 +198,8 @@ TEST(WavRf64Peer, AnOutputBeyondFourGibibytesIsRf64OfTheExactLength) {
   CollectingSink sink;
   Connect(reader, &sink);
   const ResultCode run = sink.Run();
+  // The sink lives on the stack: unlinked, releasing the reader leaves it be.
+  Disconnect(reader);
   reader->Release();
   ASSERT_EQ(run, kOk);
   ASSERT_EQ(sink.frames(), kTail);
