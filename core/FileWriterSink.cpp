@@ -131,26 +131,21 @@ ResultCode FileWriterSink::Write(float** input, u32 frames) {
 
   switch (format_) {
     case SampleFormat::kPcm16:
-      for (u32 f = 0; f < frames; ++f) {
-        for (int c = 0; c < n; ++c, out += 2) {
-          StoreLe16(out, static_cast<u16>(q->Quantize(c, input[c][f], 16)));
-        }
-      }
+      QuantizeInterleaved(q, input, frames, n, 16, [&out](i32 v) {
+        StoreLe16(out, static_cast<u16>(v));
+        out += 2;
+      });
       break;
     case SampleFormat::kPcm8:
-      for (u32 f = 0; f < frames; ++f) {
-        for (int c = 0; c < n; ++c) *out++ = static_cast<u8>(q->Quantize(c, input[c][f], 8));
-      }
+      QuantizeInterleaved(q, input, frames, n, 8, [&out](i32 v) { *out++ = static_cast<u8>(v); });
       break;
     case SampleFormat::kPcm24:
-      for (u32 f = 0; f < frames; ++f) {
-        for (int c = 0; c < n; ++c, out += 3) {
-          const i32 v = q->Quantize(c, input[c][f], 24);
-          out[0] = static_cast<u8>(v);
-          out[1] = static_cast<u8>(v >> 8);
-          out[2] = static_cast<u8>(v >> 16);
-        }
-      }
+      QuantizeInterleaved(q, input, frames, n, 24, [&out](i32 v) {
+        out[0] = static_cast<u8>(v);
+        out[1] = static_cast<u8>(v >> 8);
+        out[2] = static_cast<u8>(v >> 16);
+        out += 3;
+      });
       break;
     case SampleFormat::kPcm32:
       for (u32 f = 0; f < frames; ++f) {

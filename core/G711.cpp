@@ -62,9 +62,8 @@ void Decode(float** dst, const u8* src, u32 frames, int channels, Expand expand)
 
 template <typename Compress>
 void Encode(u8* dst, float** src, u32 frames, int channels, Quantizer* q, Compress compress) {
-  for (u32 f = 0; f < frames; ++f) {
-    for (int c = 0; c < channels; ++c) *dst++ = compress(q->Quantize(c, src[c][f], 16));
-  }
+  QuantizeInterleaved(q, src, frames, channels, 16,
+                      [&dst, compress](i32 v) { *dst++ = compress(v); });
 }
 
 }  // namespace

@@ -4,6 +4,13 @@
 
 namespace audio {
 
+void Quantizer::QuantizeFrames(const float* const* input, u32 first, u32 frames, int channels,
+                               int bits, i32* out) {
+  for (u32 f = first; f < first + frames; ++f) {
+    for (int c = 0; c < channels; ++c) *out++ = Quantize(c, input[c][f], bits);
+  }
+}
+
 std::unique_ptr<Quantizer> MakeQuantizer(int mode, u32 channels, u32 rate) {
   if (channels < 1) channels = 1;
   switch (mode) {

@@ -16,7 +16,35 @@ class Quantizer {
   // The integer for sample `x` of `channel` at `bits` bits, limited to
   // -2^(bits-1) ... 2^(bits-1) - 1.
   virtual i32 Quantize(int channel, float x, int bits) = 0;
+  // Quantizes frames [first, first + frames) of `channels` planar channels
+  // into `out`, interleaved, with the same results as calling Quantize for
+  // each sample in that order. Kinds that can do it faster override it.
+  virtual void QuantizeFrames(const float* const* input, u32 first, u32 frames, int channels,
+                              int bits, i32* out);
 };
+
+// Quantizes `frames` frames of planar `input` in interleaved order and hands
+// each result to store(value), a chunk of frames per quantizer call.
+template <typename Store>
+void QuantizeInterleaved(Quantizer* q, const float* const* input, u32 frames, int channels,
+                         int bits, Store store) {
+  constexpr u32 kChunkSamples = 1024;
+  if (channels < 1) return;
+  if (static_cast<u32>(channels) > kChunkSamples) {
+    for (u32 f = 0; f < frames; ++f) {
+      for (int c = 0; c < channels; ++c) store(q->Quantize(c, input[c][f], bits));
+    }
+    return;
+  }
+  i32 chunk[kChunkSamples];
+  const u32 chunkFrames = kChunkSamples / static_cast<u32>(channels);
+  for (u32 f = 0; f < frames; f += chunkFrames) {
+    const u32 count = frames - f < chunkFrames ? frames - f : chunkFrames;
+    q->QuantizeFrames(input, f, count, channels, bits, chunk);
+    const u32 samples = count * static_cast<u32>(channels);
+    for (u32 i = 0; i < samples; ++i) store(chunk[i]);
+  }
+}
 
 // Creates the kind selected by `mode` (0 rounding, 1 dither, 2 noise shaping,
 // 3-5 shaped dither with 64/128/256 taps, 6 truncating, 7 error feedback;

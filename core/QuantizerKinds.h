@@ -45,6 +45,8 @@ class DitherQuantizer final : public Quantizer {
   static std::unique_ptr<DitherQuantizer> Create(u32 channels);
   void Reset() override;
   i32 Quantize(int channel, float x, int bits) override;
+  void QuantizeFrames(const float* const* input, u32 first, u32 frames, int channels, int bits,
+                      i32* out) override;
 
  private:
   DitherQuantizer(std::unique_ptr<float[]> errors, u32 channels);

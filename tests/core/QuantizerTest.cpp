@@ -380,6 +380,53 @@ TEST(QuantizerTest, HearingWeightInterpolatesTheCurve) {
   for (const Case& c : cases) EXPECT_NEAR(HearingWeight(c.f), c.weight, 1e-9) << c.f;
 }
 
+TEST(QuantizerTest, BlockCallsGiveTheSampleBySampleResults) {
+  // Whole blocks, in chunks of any size, must continue exactly the sequence
+  // of single calls, including out-of-range, infinite and NaN samples.
+  constexpr u32 kFrames = 3000;
+  const float specials[] = {1.5f,
+                            -1.5f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            1e30f,
+                            -1e30f,
+                            0.0f,
+                            -0.0f,
+                            1e-9f};
+  for (int channels : {1, 2, 3}) {
+    std::vector<std::vector<float>> planes(channels, std::vector<float>(kFrames));
+    for (int c = 0; c < channels; ++c) {
+      for (u32 f = 0; f < kFrames; ++f) {
+        planes[c][f] = f % 97 == 5 ? specials[(f / 97 + c) % 10] : Signal(3 * f + c);
+      }
+    }
+    std::vector<const float*> input;
+    for (auto& plane : planes) input.push_back(plane.data());
+    for (int mode : kAllModes) {
+      for (int bits : {8, 16, 24, 32}) {
+        auto single = Make(mode, channels);
+        auto block = Make(mode, channels);
+        std::vector<i32> expected;
+        for (u32 f = 0; f < kFrames; ++f) {
+          for (int c = 0; c < channels; ++c)
+            expected.push_back(single->Quantize(c, planes[c][f], bits));
+        }
+        std::vector<i32> actual(expected.size());
+        u32 done = 0;
+        for (u32 chunk = 1; done < kFrames; chunk = chunk * 3 + 1) {
+          const u32 count = std::min(chunk, kFrames - done);
+          block->QuantizeFrames(input.data(), done, count, channels, bits,
+                                actual.data() + done * channels);
+          done += count;
+        }
+        ASSERT_EQ(actual, expected)
+            << "mode " << mode << " bits " << bits << " channels " << channels;
+      }
+    }
+  }
+}
+
 TEST(QuantizerTest, ModeIsProcessWide) {
   // No test leaves the mode changed, so it is still the initial one here.
   EXPECT_EQ(GetQuantizerMode(), 1);
