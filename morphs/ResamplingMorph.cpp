@@ -7,6 +7,7 @@
 
 #include "core/TaggedSource.h"
 #include "morphs/KaiserSinc.h"
+#include "morphs/KernelDot.h"
 
 namespace audio {
 
@@ -75,8 +76,8 @@ void ResamplingMorph::GetFormat(u32* frames, u32* channels, u32* rate, u32* bloc
 
 ResultCode ResamplingMorph::ChooseInterpolation() {
   filterTable_.reset();
-  leftWeights_.reset();
-  rightWeights_.reset();
+  wing_.reset();
+  kernel_.reset();
   weightCapacity_ = 0;
   phaseWeights_.reset();
   phaseCounts_.reset();
@@ -113,9 +114,9 @@ ResultCode ResamplingMorph::ChooseInterpolation() {
   filterTable_.reset(new (std::nothrow) double[tableSize_ + 1]);
   // A wing never reaches further than the context; one weight per frame.
   weightCapacity_ = leftContext_;
-  leftWeights_.reset(new (std::nothrow) double[weightCapacity_]);
-  rightWeights_.reset(new (std::nothrow) double[weightCapacity_]);
-  if (!filterTable_ || !leftWeights_ || !rightWeights_) return kOutOfMemory;
+  wing_.reset(new (std::nothrow) double[weightCapacity_]);
+  kernel_.reset(new (std::nothrow) double[2 * static_cast<size_t>(weightCapacity_)]);
+  if (!filterTable_ || !wing_ || !kernel_) return kOutOfMemory;
   FillKaiserSincTable(filterTable_.get(), tableSize_, settings.bandFactor, settings.beta);
   return kOk;
 }
@@ -207,10 +208,9 @@ void ResamplingMorph::PreparePhaseWeights() {
   for (u64 p = 0; p < phases; ++p) {
     // The same expressions as the per-frame path, so the same values.
     const double fraction = (p * unit) / rate;
-    double* left = phaseWeights_.get() + p * stride;
-    double* right = left + weightCapacity_;
-    phaseCounts_[2 * p] = WingWeights(fraction, tableSize_, left);
-    phaseCounts_[2 * p + 1] = WingWeights(1.0 - fraction, tableSize_ - 1, right);
+    int leftCount = 0;
+    phaseCounts_[2 * p + 1] = BuildKernel(fraction, phaseWeights_.get() + p * stride, &leftCount);
+    phaseCounts_[2 * p] = leftCount;
   }
   phaseUnit_ = unit;
 }
@@ -225,6 +225,15 @@ int ResamplingMorph::WingWeights(double phase, int limit, double* weights) const
     weights[count++] = (1.0 - between) * table[k] + between * table[k + 1];
   }
   return count;
+}
+
+int ResamplingMorph::BuildKernel(double fraction, double* kernel, int* leftCount) {
+  const int left = WingWeights(fraction, tableSize_, wing_.get());
+  for (int j = 0; j < left; ++j) kernel[j] = wing_[left - 1 - j] * cutoff_;
+  const int right = WingWeights(1.0 - fraction, tableSize_ - 1, kernel + left);
+  for (int j = left; j < left + right; ++j) kernel[j] *= cutoff_;
+  *leftCount = left;
+  return left + right;
 }
 
 void ResamplingMorph::ComputeFrame(float* const* input, u32 index, u64 phase) {
@@ -263,29 +272,21 @@ void ResamplingMorph::ComputeFrame(float* const* input, u32 index, u64 phase) {
       break;
   }
 
-  // The weights depend only on the phase, so they serve every channel.
-  const double* left = leftWeights_.get();
-  const double* right = rightWeights_.get();
+  // The kernel depends only on the phase, so it serves every channel.
+  const double* kernel = kernel_.get();
   int leftCount = 0;
-  int rightCount = 0;
+  int count = 0;
   if (phaseUnit_ != 0) {
     const u64 slot = phase / phaseUnit_;
-    left = phaseWeights_.get() + slot * 2 * static_cast<u64>(weightCapacity_);
-    right = left + weightCapacity_;
+    kernel = phaseWeights_.get() + slot * 2 * static_cast<u64>(weightCapacity_);
     leftCount = phaseCounts_[2 * slot];
-    rightCount = phaseCounts_[2 * slot + 1];
+    count = phaseCounts_[2 * slot + 1];
   } else {
-    leftCount = WingWeights(fraction, tableSize_, leftWeights_.get());
-    rightCount = WingWeights(1.0 - fraction, tableSize_ - 1, rightWeights_.get());
+    count = BuildKernel(fraction, kernel_.get(), &leftCount);
   }
+  const u32 first = index + 1 - static_cast<u32>(leftCount);
   for (int c = 0; c < channels_; ++c) {
-    const float* past = input[c] + index;
-    const float* future = input[c] + index + 1;
-    double leftSum = 0.0;
-    for (int j = 0; j < leftCount; ++j) leftSum += left[j] * past[-j];
-    double rightSum = 0.0;
-    for (int j = 0; j < rightCount; ++j) rightSum += right[j] * future[j];
-    output_[c][at] = ClampSample((leftSum + rightSum) * cutoff_);
+    output_[c][at] = ClampSample(KernelDot(kernel, input[c] + first, count));
   }
 }
 

@@ -33,7 +33,7 @@ class ResamplingMorph : public Morph {
   // Reads the upstream's format and derives the ratio and the output sizes.
   void QueryUpstream(u32* frames, u32* channels, u32* rate, u32* blockFrames);
   ResultCode ChooseInterpolation();
-  // Computes the filter weights of every phase once, when they fit the cache.
+  // Computes the filter kernel of every phase once, when they fit the cache.
   void PreparePhaseWeights();
   // Produces the outputs whose positions fall on frames [start, start +
   // count) of `input`, which holds the context on both sides of that range.
@@ -41,6 +41,11 @@ class ResamplingMorph : public Morph {
   // `phase` is the position's fraction in units of 1 / targetRate.
   void ComputeFrame(float* const* input, u32 index, u64 phase);
   int WingWeights(double phase, int limit, double* weights) const;
+  // The kernel for a position `fraction` past an input frame: the left wing
+  // reversed, then the right wing, scaled by the cutoff, so that the output
+  // is one dot product with the input frames from that frame - *leftCount
+  // + 1 on. Returns the kernel's length.
+  int BuildKernel(double fraction, double* kernel, int* leftCount);
   ResultCode Flush();
 
   u32 targetRate_;
@@ -53,16 +58,15 @@ class ResamplingMorph : public Morph {
   std::unique_ptr<double[]> filterTable_;
   int tableSize_ = 0;
   double tableStep_ = 0.0;
-  std::unique_ptr<double[]> leftWeights_;
-  std::unique_ptr<double[]> rightWeights_;
+  std::unique_ptr<double[]> wing_;    // weightCapacity_ entries
+  std::unique_ptr<double[]> kernel_;  // 2 * weightCapacity_ entries
   int weightCapacity_ = 0;
   // For a fixed pair of rates the positions cycle through targetRate / gcd
-  // phases, so their weights are computed once rather than per output frame.
-  // Each phase holds its left wing, then its right wing, weightCapacity_
-  // entries apart; without the cache (too many phases) they are computed per
-  // frame, with the same values.
+  // phases, so their kernels are computed once rather than per output frame,
+  // 2 * weightCapacity_ entries apart; without the cache (too many phases)
+  // they are computed per frame, with the same values.
   std::unique_ptr<double[]> phaseWeights_;
-  std::unique_ptr<int[]> phaseCounts_;  // left and right count per phase
+  std::unique_ptr<int[]> phaseCounts_;  // left count and length per phase
   u32 phaseUnit_ = 0;                   // gcd of the rates; 0 without a cache
 
   int leftContext_ = 0;
