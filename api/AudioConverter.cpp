@@ -1,9 +1,12 @@
 #include "api/AudioConverter.h"
 
+#include <new>
+
 #include "api/ChainBuilder.h"
 #include "core/FileReaderSource.h"
 #include "core/FileWriterSink.h"
 #include "core/FormatRegistry.h"
+#include "morphs/ReadAheadMorph.h"
 #include "platform/FileIdentity.h"
 
 namespace audio {
@@ -35,6 +38,16 @@ ResultCode AudioConverter::Convert(const char* inPath, const char* outPath, cons
   if (Succeeded(result)) {
     result = BuildChain(source, static_cast<FileWriterSink*>(sink), channels, rate);
     linked = sink->peer() != nullptr;
+  }
+  if (Succeeded(result) && ReadAheadEnabled()) {
+    // Reading and decoding go to a second core; the bytes written are the
+    // same either way.
+    auto* readAhead = new (std::nothrow) ReadAheadMorph;
+    if (readAhead == nullptr) {
+      result = kOutOfMemory;
+    } else {
+      InsertAfter(source, readAhead);
+    }
   }
   if (Succeeded(result)) result = sink->Run();
 

@@ -1,0 +1,81 @@
+// Runs the stages upstream of it (typically a decoder) on a worker thread, a
+// few blocks ahead of the stages downstream, which stay on the caller's
+// thread. Blocks are handed on unchanged and in order, so the output is the
+// same bit for bit as without it; it only lets two cores share the work.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/ChannelBuffers.h"
+#include "core/Morph.h"
+
+namespace audio {
+
+class ReadAheadMorph : public Morph {
+ public:
+  // Blocks the worker may have ready before it waits for the caller.
+  static constexpr size_t kBlocksAhead = 4;
+
+  ReadAheadMorph();
+  // Stops the worker and waits for it.
+  ~ReadAheadMorph() override;
+
+  // Source face, on the caller's thread. The queries wait while the worker
+  // is inside the upstream, so the upstream never runs on two threads.
+  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override;
+  ResultCode Start() override;
+  ResultCode Process() override;
+  const char* GetTag(int index) override;
+  u32 Seek(u32 frame) override;
+  u32 GetChannelMask() override;
+
+  // Sink face, on the worker's thread once started.
+  ResultCode Write(float** channels, u32 frames) override;
+  ResultCode EndOfStream() override;
+
+  // False when the last Start ran without a worker (no thread could be made).
+  bool threaded() const { return workerStarted_; }
+
+ private:
+  struct Block {
+    ChannelBuffers data;
+    u32 frames = 0;
+  };
+
+  static void RunWorker(ReadAheadMorph* self);
+  void Work();
+  void StopWorker();
+
+  // Set before the worker starts and cleared after it stopped.
+  bool threaded_ = false;
+  bool workerStarted_ = false;
+  int channels_ = 0;
+  u32 blockFrames_ = 0;
+
+  // Held by the worker while it is inside the upstream.
+  std::mutex upstreamLock_;
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Block>> ready_;
+  std::vector<std::unique_ptr<Block>> spare_;
+  bool ended_ = false;        // the upstream's end of stream is queued
+  bool finished_ = false;     // the worker has left its loop
+  bool stopping_ = false;     // the caller asks the worker to leave
+  ResultCode failure_ = kOk;  // the upstream's failure, after the ready blocks
+
+  std::thread worker_;
+};
+
+// Whether conversions put a ReadAheadMorph after their reader: process-wide,
+// on unless switched off.
+bool ReadAheadEnabled();
+void EnableReadAhead(bool on);
+
+}  // namespace audio
