@@ -277,7 +277,8 @@ void ResamplingMorph::ComputeFrame(float* const* input, u32 index, u64 phase) {
   int leftCount = 0;
   int count = 0;
   if (phaseUnit_ != 0) {
-    const u64 slot = phase / phaseUnit_;
+    // The phase is below targetRate_, so the narrower division serves.
+    const u64 slot = static_cast<u32>(phase) / phaseUnit_;
     kernel = phaseWeights_.get() + slot * 2 * static_cast<u64>(weightCapacity_);
     leftCount = phaseCounts_[2 * slot];
     count = phaseCounts_[2 * slot + 1];
