@@ -51,7 +51,11 @@ make_signal() {
 }
 
 make_signal 240 "$work/in240.wav"
-[[ $jobs == *J1L* ]] && make_signal 960 "$work/in960.wav"
+# The long signal is the short one four times over, which is much quicker to
+# make than a new one.
+if [[ $jobs == *J1L* && ! -s $work/in960.wav ]]; then
+  sox "$work/in240.wav" "$work/in240.wav" "$work/in240.wav" "$work/in240.wav" "$work/in960.wav"
+fi
 [[ -s $work/in240.mp3 ]] || lame --quiet -b 128 "$work/in240.wav" "$work/in240.mp3"
 if [[ $jobs == *J1L* && ! -s $work/in960.mp3 ]]; then
   lame --quiet -b 128 "$work/in960.wav" "$work/in960.mp3"
