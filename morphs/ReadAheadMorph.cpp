@@ -212,7 +212,12 @@ ResultCode ReadAheadMorph::Process() {
   // The upstream is left alone before anything downstream may query it.
   StopWorker();
   threaded_ = false;
-  return ended ? down->EndOfStream() : failure;
+  if (!ended) return failure;
+  // An upstream may end the stream and still fail the same call; the caller
+  // sees both, as without the worker.
+  const ResultCode result = down->EndOfStream();
+  std::lock_guard<std::mutex> queue(lock_);
+  return Failed(failure_) ? failure_ : result;
 }
 
 }  // namespace audio
