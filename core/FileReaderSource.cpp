@@ -1,5 +1,7 @@
 #include "core/FileReaderSource.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -122,6 +124,28 @@ ResultCode FileReaderSource::Deliver(u32 count) {
   remaining -= count;
   if (remaining == 0) return downstream->EndOfStream();
   return result;
+}
+
+int FileReaderSource::ExactIntegerBits() {
+  SampleFormat format;
+  if (!ParseSampleFormat(sampleFormat, &format)) return 0;
+  switch (format) {
+    case SampleFormat::kPcm8:
+      return 8;
+    case SampleFormat::kPcm16:
+      return 16;
+    case SampleFormat::kPcm24:
+      return 24;
+    default:
+      return 0;
+  }
+}
+
+void FileReaderSource::SetRefusal(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(refusal_, sizeof refusal_, format, arguments);
+  va_end(arguments);
 }
 
 u32 FileReaderSource::Seek(u32 frame) {

@@ -20,6 +20,9 @@ class FileReaderSource : public TaggedSource {
   ResultCode Start() override;
   ResultCode Process() override;
   u32 Seek(u32 frame) override;
+  // The stored width for 8-, 16- and 24-bit integer samples, whose floats
+  // map back to the stored integers exactly; 0 for every other format.
+  int ExactIntegerBits() override;
 
   // Parses the header: sets channels, rate, frames, sampleFormat,
   // bitsPerSample, dataOffset, bigEndian, unsignedSamples; may set the
@@ -35,6 +38,17 @@ class FileReaderSource : public TaggedSource {
   const FileFormatDesc* desc() const { return desc_; }
   FileHandle file() const { return file_.Get(); }
   float** channelBuffers() const { return buffers_.get(); }
+
+  // Why Open refused the file, in a few words ("data chunk before fmt
+  // chunk"), for people reading a tool's messages; empty when it did not or
+  // gave no reason. The result code stays the only answer of a conversion.
+  const char* refusal() const { return refusal_; }
+  // Sets the refusal reason, printf-style, cut to fit.
+  void SetRefusal(const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
 
   const char* sampleFormat = "";
   bool bigEndian = false;
@@ -54,6 +68,7 @@ class FileReaderSource : public TaggedSource {
   platform::ScopedFile file_;
   std::unique_ptr<u8[]> readBuffer_;
   bool untilEndOfFile_ = false;
+  char refusal_[120] = {};
   ChannelBuffers buffers_;
 };
 

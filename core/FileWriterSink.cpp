@@ -6,6 +6,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/ChannelBuffers.h"
+#include "core/CopyQuantizer.h"
 #include "core/G711.h"
 
 namespace audio {
@@ -21,7 +22,8 @@ bool ListContains(const char* list, const char* name) {
   return false;
 }
 
-// "PCM 16-bit" if listed, else the middle name of the list.
+}  // namespace
+
 const char* DefaultSubFormat(const char* list) {
   if (list == nullptr || *list == '\0') return "";
   if (ListContains(list, kPcm16Name)) return kPcm16Name;
@@ -31,6 +33,8 @@ const char* DefaultSubFormat(const char* list) {
   for (int i = 0; i < count / 2; ++i) entry += std::strlen(entry) + 1;
   return entry;
 }
+
+namespace {
 
 i32 FloatToPcm32(float x) {
   const double v = static_cast<double>(x) * 2147483648.0;
@@ -89,8 +93,32 @@ ResultCode FileWriterSink::CheckFormat() {
   return kOk;
 }
 
+int FileWriterSink::ExactCopyBits() {
+  SampleFormat format;
+  if (peer() == nullptr || !ParseSampleFormat(subFormat_, &format)) return 0;
+  int bits;
+  switch (format) {
+    case SampleFormat::kPcm8:
+    case SampleFormat::kPcm16:
+    case SampleFormat::kPcm24:
+    case SampleFormat::kPcm32:
+      bits = SampleFormatBits(format);
+      break;
+    default:
+      return 0;
+  }
+  const int exact = peer()->ExactIntegerBits();
+  return exact > 0 && exact <= bits ? exact : 0;
+}
+
 ResultCode FileWriterSink::Prepare() {
-  if (!CreateQuantizer(static_cast<u32>(channels), rate)) return kOutOfMemory;
+  copyBits_ = ExactCopyBits();
+  if (copyBits_ > 0) {
+    quantizer.reset(new (std::nothrow) CopyQuantizer(copyBits_));
+    if (!quantizer) return kOutOfMemory;
+  } else if (!CreateQuantizer(static_cast<u32>(channels), rate)) {
+    return kOutOfMemory;
+  }
   if (!ParseSampleFormat(subFormat_, &format_)) return kUnsupportedDataFormat;
   switch (format_) {
     case SampleFormat::kPcm8:
@@ -150,7 +178,9 @@ ResultCode FileWriterSink::Write(float** input, u32 frames) {
     case SampleFormat::kPcm32:
       for (u32 f = 0; f < frames; ++f) {
         for (int c = 0; c < n; ++c, out += 4) {
-          StoreLe32(out, static_cast<u32>(FloatToPcm32(input[c][f])));
+          const i32 v =
+              copyBits_ > 0 ? ExactSample(input[c][f], copyBits_, 32) : FloatToPcm32(input[c][f]);
+          StoreLe32(out, static_cast<u32>(v));
         }
       }
       break;

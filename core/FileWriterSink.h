@@ -11,6 +11,10 @@
 
 namespace audio {
 
+// The sub-format a writer uses when none is asked for: "PCM 16-bit" if its
+// list holds it, else the middle name of the list.
+const char* DefaultSubFormat(const char* list);
+
 class FileWriterSink : public PullSink {
  public:
   // Takes ownership of `file`. An empty or null `subFormat` chooses "PCM
@@ -36,6 +40,10 @@ class FileWriterSink : public PullSink {
   ResultCode CheckFormat();
   // Creates the quantizer and the out buffer for the PCM Write.
   ResultCode Prepare();
+  // The upstream's exact integer width when this writer stores integers at
+  // least as wide, so that it copies the samples instead of quantizing them
+  // (the stream then kept its rate and channels); 0 otherwise.
+  int ExactCopyBits();
 
   const FileFormatDesc* desc() const { return desc_; }
   FileHandle file() const { return file_.Get(); }
@@ -63,6 +71,7 @@ class FileWriterSink : public PullSink {
   platform::ScopedFile file_;
   char subFormat_[128] = {};
   SampleFormat format_ = SampleFormat::kPcm16;
+  int copyBits_ = 0;
   std::unique_ptr<u8[]> outBuffer_;
 };
 

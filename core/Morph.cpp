@@ -47,6 +47,11 @@ u32 Morph::GetChannelMask() {
   return up != nullptr ? up->GetChannelMask() : 0;
 }
 
+int Morph::ExactIntegerBits() {
+  Source* up = upstream();
+  return up != nullptr ? up->ExactIntegerBits() : 0;
+}
+
 ResultCode Morph::Write(float** channels, u32 frames) {
   Sink* down = downstream();
   return down != nullptr ? down->Write(channels, frames) : kInvalidSequence;

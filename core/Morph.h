@@ -21,6 +21,8 @@ class Morph : public Source, public Sink {
   Sink* GetSinkFace() override { return this; }
   u32 Seek(u32 frame) override;
   u32 GetChannelMask() override;
+  // A morph that changes the samples answers 0.
+  int ExactIntegerBits() override;
 
   // Sink face.
   ResultCode Write(float** channels, u32 frames) override;

@@ -36,6 +36,10 @@ class Source {
   virtual void Release();
   virtual u32 Seek(u32 frame) { return 0; }
   virtual u32 GetChannelMask();
+  // The width in bits of the integers that every sample of the stream stands
+  // for exactly (8, 16 or 24), or 0 when the samples are not such integers.
+  // A writer that stores integers at least this wide copies them exactly.
+  virtual int ExactIntegerBits() { return 0; }
 
   const char* name() const { return name_; }
   Sink* peer() const { return peer_; }

@@ -19,6 +19,7 @@ class ChannelBrokerMorph : public Morph {
   // starts the upstream. A map decided once survives a later Start.
   ResultCode Start() override;
   u32 GetChannelMask() override;
+  int ExactIntegerBits() override { return 0; }
 
   // Sink face.
   ResultCode Write(float** channels, u32 frames) override;

@@ -23,6 +23,7 @@ class ResamplingMorph : public Morph {
   // hidden because interpolation changes it.
   const char* GetTag(int index) override;
   u32 Seek(u32 frame) override;
+  int ExactIntegerBits() override { return 0; }
 
   // Sink face. The output does not depend on how the input is cut into
   // blocks.

@@ -22,6 +22,7 @@ ResultCode AuFileReader::Open() {
   AuHeader header;
   if (platform::ReadAt(file(), 0, bytes, kAuHeaderBytes) != kAuHeaderBytes ||
       !ParseAuHeader(bytes, &header)) {
+    SetRefusal("no AU header (.snd and 24 bytes)");
     return kFileCorrupt;
   }
   const i64 sizeOfFile = platform::FileSize(file());
@@ -30,6 +31,11 @@ ResultCode AuFileReader::Open() {
   // channels or rate has no frames to divide into.
   if (header.dataOffset > fileSize || header.channels == 0 || header.rate == 0 ||
       header.rate > kMaxSampleRate) {
+    SetRefusal(header.dataOffset > fileSize ? "data offset %u beyond the end of the file"
+               : header.channels == 0       ? "no channels (data offset %u)"
+               : header.rate == 0           ? "sample rate 0 (data offset %u)"
+                                  : "sample rate beyond the largest taken (data offset %u)",
+               header.dataOffset);
     return kFileCorrupt;
   }
   // Every channel needs its own buffer; past this the file is not one we can
@@ -61,6 +67,7 @@ ResultCode AuFileReader::Open() {
   sampleFormat = AuEncodingFormat(header.encoding);
   if (sampleFormat == nullptr) {
     sampleFormat = "";
+    SetRefusal("encoding %u is not supported", header.encoding);
     return kUnsupportedCompression;
   }
   const ResultCode result = SetBitsFromSampleFormat();

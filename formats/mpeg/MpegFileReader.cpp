@@ -44,6 +44,8 @@ void MpegFileReader::FindAudioRegion() {
   regionLength_ = end - start;
 
   const XingGap gap = ReadXingGap(handle, regionStart_, regionLength_);
+  xingGap_ = gap;
+  xingFrameStart_ = regionStart_ + gap.frameOffset;
   if (!gap.found) return;
   gapSamples_ = gap.Total();
   // The encoder's delay comes first, then the decoder's own; the padding
@@ -62,7 +64,10 @@ void MpegFileReader::FindAudioRegion() {
 ResultCode MpegFileReader::Open() {
   if (!decoder_) return kUnknownError;
   decoder_->Restart();
-  if (input_->AtEnd()) return kNoAudioData;
+  if (input_->AtEnd()) {
+    SetRefusal("no audio bytes between the tags");
+    return kNoAudioData;
+  }
 
   u64 total = 0;
   u32 largest = 1;
@@ -74,7 +79,11 @@ ResultCode MpegFileReader::Open() {
   }
   const i32 streamChannels = decoder_->maxChannels();
   const i32 streamRate = decoder_->sampleRate();
-  if (total <= gapSamples_ || streamChannels < 1 || streamRate < 1) return kInvalidFile;
+  if (total <= gapSamples_ || streamChannels < 1 || streamRate < 1) {
+    SetRefusal(total == 0 ? "no frame header that the next frame confirms"
+                          : "fewer samples than the encoder gap");
+    return kInvalidFile;
+  }
   total -= gapSamples_;
   // Longer streams than a length can say are cut where the length ends.
   if (total >= kUnknownLength) total = kUnknownLength - 1;

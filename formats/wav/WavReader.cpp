@@ -54,8 +54,14 @@ ResultCode WavReader::Open() {
   cues_ = CueTable();
 
   if (Failed(walk)) return walk;
-  if (bitsPerSample == 0) return kInvalidFile;
-  if (dataOffset == 0) return kNoAudioData;
+  if (bitsPerSample == 0) {
+    SetRefusal("no fmt chunk");
+    return kInvalidFile;
+  }
+  if (dataOffset == 0) {
+    SetRefusal("no data chunk");
+    return kNoAudioData;
+  }
   // PCM frames have a fixed size, so the data chunk tells how many there are;
   // a fact chunk that claims more would make reading run past the samples.
   if (formatTag_ == kWaveFormatPcm) {
@@ -206,10 +212,14 @@ ResultCode WavReader::ReadFmt(u64 body, u32 available) {
       file(), body, bytes, available < kFmtExtensibleBytes ? available : kFmtExtensibleBytes);
   WavFormat format;
   const ResultCode result = ParseFmtChunk(bytes, got, &format);
-  if (Failed(result)) return result;
+  if (Failed(result)) {
+    SetRefusal("fmt chunk with a sample format that is not supported or not valid");
+    return result;
+  }
   // Every channel needs its own buffer; past this the file is not one we can
   // take, however much memory there is.
   if (desc() != nullptr && format.channels > static_cast<u32>(desc()->maxChannels)) {
+    SetRefusal("%u channels, more than the reader takes", static_cast<unsigned>(format.channels));
     return kUnsupportedChannelFormat;
   }
   formatTag_ = format.formatTag;
@@ -225,7 +235,10 @@ ResultCode WavReader::ReadData(u64 body, u64 size) {
   // Sample data beyond 32-bit offsets cannot be reached.
   if (body > 0xFFFFFFFFu) return kOk;
   // Without a format there is no frame size to divide by.
-  if (frames == 0 && bitsPerSample == 0) return kInvalidFile;
+  if (frames == 0 && bitsPerSample == 0) {
+    SetRefusal("data chunk before fmt chunk");
+    return kInvalidFile;
+  }
   dataOffset = static_cast<u32>(body);
   // A size of 0 means "up to the end of the file"; a size beyond the end of a
   // truncated file is cut to what is there, so that reading ends cleanly.
