@@ -7,13 +7,6 @@
 #include "morphs/ResamplingMorph.h"
 
 namespace audio {
-namespace {
-
-// The quality of the resampler a conversion inserts.
-constexpr int kChainResamplerQuality = 4;
-
-}  // namespace
-
 ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 rate) {
   u32 frames = 0, sourceChannels = 0, sourceRate = 0, blockFrames = 0;
   source->GetFormat(&frames, &sourceChannels, &sourceRate, &blockFrames);

@@ -1,6 +1,8 @@
 // Loading a shared library (an encoder) at run time.
 #pragma once
 
+#include <string>
+
 namespace audio::platform {
 
 using ModuleHandle = void*;
@@ -10,6 +12,8 @@ using ModuleHandle = void*;
 // shared-library name, looked for first beside this library and then on the
 // system's search path. Null when it cannot be loaded.
 ModuleHandle LoadModule(const char* name);
+// Where LoadModule looks for `name`, in order, in words for a message.
+std::string DescribeModuleSearch(const char* name);
 // The address of an exported symbol, or null.
 void* FindSymbol(ModuleHandle module, const char* symbol);
 void FreeModule(ModuleHandle module);

@@ -77,6 +77,18 @@ ModuleHandle LoadModule(const char* name) {
   return ::dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+std::string DescribeModuleSearch(const char* name) {
+  const std::string native = NativeName(name != nullptr ? name : "");
+  std::string places;
+  if (native.find('/') == std::string::npos) {
+    const std::string directory = OwnDirectory();
+    if (!directory.empty()) places = directory + native + ", then ";
+  }
+  return places + native +
+         " on the system's library search path (LD_LIBRARY_PATH, the run path, "
+         "the loader's cache, /lib and /usr/lib)";
+}
+
 void* FindSymbol(ModuleHandle module, const char* symbol) {
   if (module == nullptr || symbol == nullptr) return nullptr;
   return ::dlsym(module, symbol);

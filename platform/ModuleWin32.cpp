@@ -13,6 +13,20 @@ ModuleHandle LoadModule(const char* name) {
   return reinterpret_cast<ModuleHandle>(::LoadLibraryA(name));
 }
 
+std::string DescribeModuleSearch(const char* name) {
+  std::string program;
+  char path[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length > 0 && length < sizeof path) {
+    program = path;
+    const std::string::size_type slash = program.find_last_of("\\/");
+    program = slash == std::string::npos ? std::string() : program.substr(0, slash);
+  }
+  return std::string(name != nullptr ? name : "") + " in the program's folder" +
+         (program.empty() ? "" : " (" + program + ")") +
+         ", the system folders, the current folder and the folders of PATH";
+}
+
 void* FindSymbol(ModuleHandle module, const char* symbol) {
   if (module == nullptr || symbol == nullptr) return nullptr;
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), symbol));

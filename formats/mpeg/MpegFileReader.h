@@ -8,6 +8,7 @@
 #include "core/FileReaderSource.h"
 #include "decoder/MpegAudioDecoder.h"
 #include "formats/mpeg/BitStreamInput.h"
+#include "formats/mpeg/XingHeader.h"
 
 namespace audio {
 
@@ -34,6 +35,10 @@ class MpegFileReader : public FileReaderSource {
   // The audio bytes of an elementary stream (zero for system streams).
   u32 regionStart() const { return regionStart_; }
   u32 regionLength() const { return regionLength_; }
+  // The Xing/Info header found in the first frame, and where that frame
+  // starts in the file.
+  const XingGap& xingGap() const { return xingGap_; }
+  u32 xingFrameStart() const { return xingFrameStart_; }
 
  private:
   // Narrows [0, file size) to the frames and reads the tags and the gap.
@@ -47,6 +52,8 @@ class MpegFileReader : public FileReaderSource {
   u32 skipLeft_ = 0;
   u32 regionStart_ = 0;
   u32 regionLength_ = 0;
+  XingGap xingGap_;
+  u32 xingFrameStart_ = 0;
   ChannelBuffers frameBuffers_;
 };
 
