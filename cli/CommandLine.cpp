@@ -8,15 +8,19 @@ namespace audio::cli {
 
 const char kUsage[] =
     "Usage:\n"
-    "  audioconv INPUT OUTPUT [options]   convert INPUT to OUTPUT\n"
-    "  audioconv --info INPUT             show what the reader finds in INPUT\n"
-    "  audioconv --formats                list the registered formats\n"
-    "  audioconv --help                   show this text\n"
+    "  audioconv [options] INPUT OUTPUT       convert INPUT to OUTPUT\n"
+    "  audioconv [options] INPUT... -o DIR    convert each INPUT into the folder DIR\n"
+    "  audioconv --info [--json] INPUT...     show what the reader finds in each INPUT\n"
+    "  audioconv --formats                    list the registered formats\n"
+    "  audioconv --version                    show the library's version\n"
+    "  audioconv --help                       show this text\n"
     "\n"
     "The output format is chosen by the extension of OUTPUT (wav, au, mp3, mp2);\n"
     "the input format by its name and content. Without options the channel\n"
     "count and the sample rate of the input are kept and the writer's default\n"
-    "sample format is used (PCM 16-bit for WAV and AU).\n"
+    "sample format is used (PCM 16-bit for WAV and AU). A conversion that keeps\n"
+    "the rate and the channels and stores integers at least as wide as the\n"
+    "input's copies the samples exactly.\n"
     "\n"
     "Options:\n"
     "  --to pcm16|au|mp3   run the library's export of that name instead:\n"
@@ -31,9 +35,24 @@ const char kUsage[] =
     "  --quantizer MODE    float-to-integer conversion: 0 rounding, 1 dither\n"
     "                      (default), 2 noise shaping, 3-5 shaped dither with\n"
     "                      64/128/256 taps, 6 truncation, 7 error feedback\n"
+    "  -o, --output-dir DIR  convert every INPUT into DIR\n"
+    "  --ext EXT           extension of the outputs in DIR (default: the input's)\n"
+    "  -j, --jobs N        conversions at once with -o (default: one per core)\n"
+    "  -n, --no-clobber    never replace an existing output\n"
+    "  --json              with --info: one JSON object per file, in a list\n"
+    "  --progress          always show the progress line\n"
+    "  --no-progress       never show it (by default it shows on a terminal\n"
+    "                      once a conversion takes longer than a second)\n"
+    "  -q, --quiet         print errors only\n"
+    "  -v, --verbose       also print the chain that was built\n"
     "\n"
-    "On failure the path concerned, the library's message and the result code\n"
-    "are printed and the exit status is 1. Usage errors exit with status 2.\n";
+    "An output is written to a temporary file beside it and takes the output's\n"
+    "name only when it is complete: a failed or interrupted conversion leaves\n"
+    "no file and an existing file of that name as it was.\n"
+    "\n"
+    "On failure the path concerned, the library's message, the result code and\n"
+    "the reason where one is known are printed and the exit status is 1. Usage\n"
+    "errors exit with status 2.\n";
 
 namespace {
 
@@ -49,7 +68,8 @@ bool ParseNumber(const char* text, long low, long high, long* value) {
 }  // namespace
 
 bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error) {
-  int positional = 0;
+  std::vector<std::string> positional;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* what) -> const char* {
@@ -60,16 +80,49 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       return argv[++i];
     };
     long number = 0;
-    if (arg == "--help" || arg == "-h") {
+    if (optionsEnded) {
+      positional.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
       options->action = Action::kHelp;
+      return true;
+    } else if (arg == "--version") {
+      options->action = Action::kVersion;
       return true;
     } else if (arg == "--formats") {
       options->action = Action::kListFormats;
     } else if (arg == "--info") {
-      const char* path = value("an input file");
-      if (path == nullptr) return false;
       options->action = Action::kInfo;
-      options->input = path;
+    } else if (arg == "--json") {
+      options->json = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options->verbosity = Verbosity::kQuiet;
+    } else if (arg == "-v" || arg == "--verbose") {
+      options->verbosity = Verbosity::kVerbose;
+    } else if (arg == "--progress") {
+      options->progress = ProgressMode::kOn;
+    } else if (arg == "--no-progress") {
+      options->progress = ProgressMode::kOff;
+    } else if (arg == "-n" || arg == "--no-clobber") {
+      options->noClobber = true;
+    } else if (arg == "-o" || arg == "--output-dir") {
+      const char* dir = value("a folder");
+      if (dir == nullptr) return false;
+      options->outputDir = dir;
+      if (options->outputDir.empty()) {
+        *error = arg + " needs a folder";
+        return false;
+      }
+    } else if (arg == "--ext") {
+      const char* ext = value("an extension");
+      if (ext == nullptr) return false;
+      options->extension = ext[0] == '.' ? ext + 1 : ext;
+      if (options->extension.empty() ||
+          options->extension.find_first_of("/\\") != std::string::npos) {
+        *error = "--ext takes an extension such as wav, not " + std::string(ext);
+        return false;
+      }
     } else if (arg == "--to") {
       const char* name = value("pcm16, au or mp3");
       if (name == nullptr) return false;
@@ -80,11 +133,13 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
         return false;
       }
       options->action = Action::kExport;
-    } else if (arg == "--kbps" || arg == "--channels" || arg == "--rate" || arg == "--quantizer") {
+    } else if (arg == "--kbps" || arg == "--channels" || arg == "--rate" || arg == "--quantizer" ||
+               arg == "-j" || arg == "--jobs") {
       const char* text = value("a number");
       if (text == nullptr) return false;
-      const long high = arg == "--rate" ? 1000000 : arg == "--channels" ? 1000 : 100000;
-      const long low = arg == "--quantizer" ? -1000 : 0;
+      const bool jobs = arg == "-j" || arg == "--jobs";
+      const long high = arg == "--rate" ? 1000000 : arg == "--channels" ? 1000 : jobs ? 64 : 100000;
+      const long low = arg == "--quantizer" ? -1000 : jobs ? 1 : 0;
       if (!ParseNumber(text, low, high, &number)) {
         *error = arg + " takes a number from " + std::to_string(low) + " to " +
                  std::to_string(high) + ", not " + text;
@@ -93,6 +148,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       if (arg == "--kbps") options->kbps = static_cast<int>(number);
       if (arg == "--channels") options->channels = static_cast<int>(number);
       if (arg == "--rate") options->rate = number;
+      if (jobs) options->jobs = static_cast<int>(number);
       if (arg == "--quantizer") {
         options->quantizer = static_cast<int>(number);
         options->quantizerSet = true;
@@ -104,20 +160,39 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       *error = "unknown option " + arg;
       return false;
-    } else if (positional == 0) {
-      options->input = arg;
-      ++positional;
-    } else if (positional == 1) {
-      options->output = arg;
-      ++positional;
     } else {
-      *error = "too many file names: " + arg;
-      return false;
+      positional.push_back(arg);
     }
   }
-  if (options->action == Action::kListFormats || options->action == Action::kInfo) return true;
-  if (positional != 2) {
-    *error = "an input and an output file are needed";
+  if (options->action == Action::kListFormats) return true;
+  if (options->action == Action::kInfo) {
+    if (positional.empty()) {
+      *error = "--info needs an input file";
+      return false;
+    }
+    options->inputs = positional;
+    return true;
+  }
+  if (options->batch()) {
+    if (positional.empty()) {
+      *error = "-o needs at least one input file";
+      return false;
+    }
+    options->inputs = positional;
+  } else {
+    if (positional.size() > 2) {
+      *error = "too many file names: " + positional[2] + " (use -o DIR for many inputs)";
+      return false;
+    }
+    if (positional.size() != 2) {
+      *error = "an input and an output file are needed";
+      return false;
+    }
+    options->inputs = {positional[0]};
+    options->output = positional[1];
+  }
+  if (!options->extension.empty() && !options->batch()) {
+    *error = "--ext applies only with -o DIR";
     return false;
   }
   if (options->action == Action::kExport &&

@@ -2,15 +2,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace audio::cli {
 
-enum class Action { kConvert, kExport, kListFormats, kInfo, kHelp };
+enum class Action { kConvert, kExport, kListFormats, kInfo, kHelp, kVersion };
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+enum class ProgressMode { kAuto, kOn, kOff };
 
 struct Options {
   Action action = Action::kConvert;
-  std::string input;
-  std::string output;
+  std::vector<std::string> inputs;
+  std::string output;      // one conversion: the output file
+  std::string outputDir;   // many: the folder the outputs go to
+  std::string extension;   // many: the outputs' extension; empty keeps the input's
+  int jobs = 0;            // conversions at once; 0: one per core
   std::string exportName;  // pcm16, au or mp3 with --to
   int kbps = 128;
   std::string format;  // sub-format name; empty: the writer's default
@@ -18,6 +24,12 @@ struct Options {
   long rate = 0;       // 0 keeps the input's
   bool quantizerSet = false;
   int quantizer = 1;
+  bool noClobber = false;
+  bool json = false;
+  Verbosity verbosity = Verbosity::kNormal;
+  ProgressMode progress = ProgressMode::kAuto;
+
+  bool batch() const { return !outputDir.empty(); }
 };
 
 // Parses argv; on failure returns false and sets `error`.

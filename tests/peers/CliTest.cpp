@@ -5,30 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "peers/CliSupport.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-struct CommandResult {
-  int status;
-  std::string output;  // stdout and stderr together
-};
-
-CommandResult RunCommand(const std::string& command, bool withErrors = true) {
-  CommandResult result{-1, {}};
-  FILE* pipe = ::popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-CommandResult Cli(const std::string& arguments) {
-  return RunCommand(std::string(AUDIO_CLI_PATH) + " " + arguments);
-}
+using audio::test::Cli;
+using audio::test::CommandResult;
+using audio::test::RunCommand;
 
 std::string Soxi(const std::string& option, const std::string& path) {
   CommandResult result = RunCommand("soxi " + option + " " + path, false);

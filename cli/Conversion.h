@@ -1,0 +1,35 @@
+// One conversion as the command line runs it: the library's steps, with the
+// output written to a temporary file that replaces the target on success.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "core/ResultCode.h"
+
+namespace audio::cli {
+
+struct ConversionResult {
+  ResultCode code = kOk;
+  // Why, where more is known than the code says (the system's reason, the
+  // places an encoder library was looked for, the writable extensions).
+  std::string reason;
+  // The stages that were built, one line each, for --verbose.
+  std::vector<std::string> chain;
+};
+
+// Converts `input` to `output` as `options` say. A progress line is drawn on
+// `progressOut` when it is not null.
+ConversionResult ConvertFile(const Options& options, const std::string& input,
+                             const std::string& output, std::FILE* progressOut,
+                             bool progressImmediate);
+
+// "Couldn't create file (0x80040204): Permission denied".
+std::string DescribeFailure(ResultCode code, const std::string& reason);
+
+// The extensions some writer takes, "au, mp2, mp3, wav".
+std::string WritableExtensions();
+
+}  // namespace audio::cli
