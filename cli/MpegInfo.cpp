@@ -145,43 +145,47 @@ bool ReadMpegInfo(FileReaderSource* reader, MpegInfo* info) {
   info->text.clear();
   info->json.clear();
   const std::string inner = "\n      ";
-  auto add = [&](const char* name, const std::string& text, const std::string& json) {
+  // Each figure under its name in the text and its key in the JSON.
+  auto add = [&](const char* name, const char* key, const std::string& text,
+                 const std::string& json) {
     info->text.emplace_back(name, text);
     if (!info->json.empty()) info->json += ",";
-    info->json += inner + JsonString(name) + ": " + json;
+    info->json += inner + JsonString(key) + ": " + json;
   };
   if (mpeg->isSystemStream()) {
-    add("stream", "MPEG-1 system stream", JsonString("system"));
+    add("stream", "stream", "MPEG-1 system stream", JsonString("system"));
     return true;
   }
-  add("stream", "elementary stream", JsonString("elementary"));
+  add("stream", "stream", "elementary stream", JsonString("elementary"));
   FrameWalk walk;
   if (!WalkFrames(reader->file(), mpeg->regionStart(), mpeg->regionLength(), &walk)) return true;
   const FrameHeader& first = walk.first;
-  add("version", VersionName(first.version), JsonString(VersionName(first.version)));
-  add("layer", std::to_string(first.layer), std::to_string(first.layer));
-  add("mode", ModeName(first.mode), JsonString(ModeName(first.mode)));
+  add("version", "version", VersionName(first.version), JsonString(VersionName(first.version)));
+  add("layer", "layer", std::to_string(first.layer), std::to_string(first.layer));
+  add("mode", "mode", ModeName(first.mode), JsonString(ModeName(first.mode)));
   if (walk.freeFormat) {
-    add("bit rate", "free format", JsonString("free"));
+    add("bit rate", "bitRate", "free format", JsonString("free"));
   } else {
     const double seconds =
         first.SampleRateHz() > 0 ? static_cast<double>(walk.samples) / first.SampleRateHz() : 0.0;
     const double average = seconds > 0 ? static_cast<double>(walk.bytes) * 8 / seconds / 1000 : 0;
     if (walk.lowestKbps == walk.highestKbps) {
-      add("bit rate", std::to_string(walk.lowestKbps) + " kbit/s", std::to_string(walk.lowestKbps));
+      add("bit rate", "bitRate", std::to_string(walk.lowestKbps) + " kbit/s",
+          std::to_string(walk.lowestKbps));
     } else {
-      add("bit rate", "VBR, average " + Fixed(average, 1) + " kbit/s", JsonString("VBR"));
+      add("bit rate", "bitRate", "VBR, average " + Fixed(average, 1) + " kbit/s",
+          JsonString("VBR"));
     }
-    add("average bit rate", Fixed(average, 1) + " kbit/s", Fixed(average, 3));
-    add("audio frames", std::to_string(walk.frames), std::to_string(walk.frames));
+    add("average bit rate", "averageBitRate", Fixed(average, 1) + " kbit/s", Fixed(average, 3));
+    add("audio frames", "audioFrames", std::to_string(walk.frames), std::to_string(walk.frames));
   }
   const XingGap& gap = mpeg->xingGap();
   const XingFigures xing =
       gap.found ? ReadXingFigures(reader->file(), mpeg->xingFrameStart(), gap.frameBytes)
                 : XingFigures();
   if (xing.kind.empty()) {
-    add("xing", "none", "null");
-    add("gapless", "none", "null");
+    add("xing", "xing", "none", "null");
+    add("gapless", "gapless", "none", "null");
   } else {
     std::string text = xing.kind;
     std::string json = "{\"kind\": " + JsonString(xing.kind);
@@ -193,8 +197,8 @@ bool ReadMpegInfo(FileReaderSource* reader, MpegInfo* info) {
       text += ", " + std::to_string(xing.bytes) + " bytes";
       json += ", \"bytes\": " + std::to_string(xing.bytes);
     }
-    add("xing", text, json + "}");
-    add("gapless",
+    add("xing", "xing", text, json + "}");
+    add("gapless", "gapless",
         "encoder delay " + std::to_string(gap.encoderDelay) + ", padding " +
             std::to_string(gap.padding),
         "{\"encoderDelay\": " + std::to_string(gap.encoderDelay) +

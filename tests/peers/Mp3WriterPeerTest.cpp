@@ -194,7 +194,23 @@ TEST_F(Mp3WriterPeer, UnofferedBitRateFailsWithoutAFileAndLeavesRoundingOn) {
   EXPECT_FALSE(FileExists(output));
   EXPECT_EQ(GetQuantizerMode(), 0);
 
-  // Rounding reproduces 16-bit samples exactly; dither would not.
+  // A stereo tone made mono at another rate goes through the quantizer: the
+  // conversion after the failed call is the one of mode 0, not of mode 1.
+  const std::string tone = WriteStereoTone("mp3-tone.wav");
+  const std::string afterFailure = ScratchPath("pcm16-after-failure.wav");
+  ASSERT_EQ(audioWAV2PCM16(tone.c_str(), afterFailure.c_str()), 0);
+  const std::string roundedTone = ScratchPath("pcm16-tone-mode0.wav");
+  SetQuantizerMode(0);
+  ASSERT_EQ(audioWAV2PCM16(tone.c_str(), roundedTone.c_str()), 0);
+  const std::string ditheredTone = ScratchPath("pcm16-tone-mode1.wav");
+  SetQuantizerMode(1);
+  ASSERT_EQ(audioWAV2PCM16(tone.c_str(), ditheredTone.c_str()), 0);
+  EXPECT_EQ(ReadWholeFile(afterFailure), ReadWholeFile(roundedTone));
+  EXPECT_NE(ReadWholeFile(afterFailure), ReadWholeFile(ditheredTone));
+  SetQuantizerMode(0);
+
+  // A plain 16-bit copy (same rate, one channel) keeps its samples in
+  // either mode.
   std::vector<i16> samples;
   for (int i = 0; i < 22050; ++i) {
     samples.push_back(static_cast<i16>(std::lround(8000 * std::sin(2 * kPi * 440.0 * i / 22050) +
@@ -212,7 +228,7 @@ TEST_F(Mp3WriterPeer, UnofferedBitRateFailsWithoutAFileAndLeavesRoundingOn) {
   SetQuantizerMode(1);
   const std::string dithered = ScratchPath("pcm16-mode1.wav");
   ASSERT_EQ(audioWAV2PCM16(input.c_str(), dithered.c_str()), 0);
-  EXPECT_NE(ReadWavSamples(dithered), original);
+  EXPECT_EQ(ReadWavSamples(dithered), original);
 }
 
 }  // namespace
