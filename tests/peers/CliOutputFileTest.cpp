@@ -204,13 +204,16 @@ TEST_F(CliOutputFileTest, AMissingEncoderLibraryIsNamedWithThePlacesSearched) {
   // and no library path that leads to them.
   const std::string tool = folder + "/audioconv";
   std::vector<std::uint8_t> program = ReadWholeFile(AUDIO_CLI_PATH);
-  // The build tree's run path would lead to them: turn it into "///...",
-  // the root folder, in place.
+  // The build tree's entry in the run path would lead to them: turn it into
+  // "///...", the root folder, in place.
   std::string buildTree = AUDIO_CLI_PATH;
   buildTree.resize(buildTree.rfind("/cli/"));
-  buildTree.push_back('\0');
-  const auto at = std::search(program.begin(), program.end(), buildTree.begin(), buildTree.end());
-  if (at != program.end()) std::fill(at, at + static_cast<long>(buildTree.size()) - 1, '/');
+  for (auto at = program.begin();
+       (at = std::search(at, program.end(), buildTree.begin(), buildTree.end())) != program.end();
+       ++at) {
+    const auto after = at + static_cast<long>(buildTree.size());
+    if (after != program.end() && (*after == '\0' || *after == ':')) std::fill(at, after, '/');
+  }
   audio::test::WriteWholeFile(tool, program);
   ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
   const struct {
