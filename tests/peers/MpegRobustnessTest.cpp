@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Audio.h"
+#include "core/Quantizer.h"
 #include "peers/MpegPeerSupport.h"
 
 namespace audio::test {
@@ -225,11 +226,17 @@ TEST_P(MpegFreeFormatTest, DecodesToTheFullLengthLikeLame) {
               c.name, ours.length(), lame.length(), cli.lag, cli.maxLsb, cli.snr);
 
   // The export: lame's decoding run through the same conversion chain is the
-  // reference; both dither, so a few steps of difference remain.
+  // reference. Both round instead of dithering, so that what remains is the
+  // decoders' difference and not two independent dither sequences.
   const std::string viaExport = ScratchPath(stem + "-export.wav");
-  ASSERT_EQ(audioMP32PCM16(mp3.c_str(), viaExport.c_str()), 0);
   const std::string lameExport = ScratchPath(stem + "-lame-export.wav");
-  ASSERT_EQ(audioWAV2PCM16(reference.c_str(), lameExport.c_str()), 0);
+  const int modeBefore = audio::GetQuantizerMode();
+  audio::SetQuantizerMode(0);
+  const int exportResult = audioMP32PCM16(mp3.c_str(), viaExport.c_str());
+  const int referenceResult = audioWAV2PCM16(reference.c_str(), lameExport.c_str());
+  audio::SetQuantizerMode(modeBefore);
+  ASSERT_EQ(exportResult, 0);
+  ASSERT_EQ(referenceResult, 0);
   const WavContents e = ReadWav(viaExport);
   const WavContents r = ReadWav(lameExport);
   ASSERT_TRUE(e.ok && r.ok);
@@ -238,6 +245,10 @@ TEST_P(MpegFreeFormatTest, DecodesToTheFullLengthLikeLame) {
   EXPECT_NEAR(static_cast<double>(e.length()), static_cast<double>(ours.length()) * ratio, 2.0);
   const Alignment exported = Align(r, e, 1200);
   EXPECT_NEAR(exported.lag, cli.lag * ratio, 1.0);
+  // The decoders agree within a step per channel (see the CLI check above);
+  // the mix and the resampler's kernel, whose absolute sum is above one, can
+  // widen that to a few steps on the loudest peaks.
+  EXPECT_LE(exported.maxLsb, 4.0);
   EXPECT_GE(exported.snr, 60.0);
   std::printf("%-16s export: %zu samples, lag %d, max %.0f LSB, SNR %.1f dB\n", c.name, e.length(),
               exported.lag, exported.maxLsb, exported.snr);
