@@ -200,14 +200,17 @@ TEST_F(MpegTagsTest, YearsAndCommentsReachTheToolAndTheInfoChunk) {
     const char* name;
     std::string file;
     std::string year;
-    std::string comment;
+    std::string comment;      // as the tag and the INFO chunk hold it (Latin-1)
+    std::string commentText;  // as audioconv prints it (UTF-8)
   } cases[] = {
       {"ffmpeg ID3v2.4, a year", ffmpeg24("tags-v24-year.mp3", "2021"), "2021",
-       "Made for the test"},
+       "Made for the test", "Made for the test"},
       {"ffmpeg ID3v2.4, a full date", ffmpeg24("tags-v24-date.mp3", "2021-05-04"), "2021",
-       "Made for the test"},
+       "Made for the test", "Made for the test"},
       {"ID3v2.3 comment in French", foreign, "1987",
        "Commentaire en fran\xE7"
+       "ais",
+       "Commentaire en fran\xC3\xA7"
        "ais"},
   };
   for (const Case& c : cases) {
@@ -215,7 +218,7 @@ TEST_F(MpegTagsTest, YearsAndCommentsReachTheToolAndTheInfoChunk) {
     std::string info;
     ASSERT_EQ(RunCommand(std::string(AUDIO_CLI_PATH) + " --info " + c.file, &info), 0) << info;
     EXPECT_NE(info.find("\nyear           " + c.year + "\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("\ncomment        " + c.comment + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\ncomment        " + c.commentText + "\n"), std::string::npos) << info;
 
     const std::string out = ScratchPath("tags-year-comment.wav");
     std::string output;
