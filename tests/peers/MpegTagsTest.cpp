@@ -203,8 +203,8 @@ TEST_F(MpegTagsTest, YearsAndCommentsReachTheToolAndTheInfoChunk) {
     std::string comment;      // as the tag and the INFO chunk hold it (Latin-1)
     std::string commentText;  // as audioconv prints it (UTF-8)
   } cases[] = {
-      {"ffmpeg ID3v2.4, a year", ffmpeg24("tags-v24-year.mp3", "2021"), "2021",
-       "Made for the test", "Made for the test"},
+      {"ffmpeg ID3v2.4, a year", ffmpeg24("tags-v24-year.mp3", "2021"), "2021", "Made for the test",
+       "Made for the test"},
       {"ffmpeg ID3v2.4, a full date", ffmpeg24("tags-v24-date.mp3", "2021-05-04"), "2021",
        "Made for the test", "Made for the test"},
       {"ID3v2.3 comment in French", foreign, "1987",
