@@ -16,6 +16,27 @@ take_package_lock() {
   flock "$1" -w 1800 "$package_lock_fd"
 }
 
+# read_test_arguments ARG...: the options both test scripts take, into
+# source_dir, build_dir, work, libdir_name, version and cc.
+read_test_arguments() {
+  cc=cc
+  while [[ $# -gt 0 ]]; do
+    case "$1" in
+      --source) source_dir=$2 ;;
+      --build) build_dir=$2 ;;
+      --work) work=$2 ;;
+      --libdir) libdir_name=$2 ;;
+      --version) version=$2 ;;
+      --cc) cc=$2 ;;
+      *)
+        echo "$(basename "$0"): unknown argument '$1'" >&2
+        exit 2
+        ;;
+    esac
+    shift 2
+  done
+}
+
 checks_passed=0
 checks_failed=0
 

@@ -11,22 +11,7 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-cc=cc
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --source) source_dir=$2 ;;
-    --build) build_dir=$2 ;;
-    --work) work=$2 ;;
-    --libdir) libdir_name=$2 ;;
-    --version) version=$2 ;;
-    --cc) cc=$2 ;;
-    *)
-      echo "install-test.sh: unknown argument '$1'" >&2
-      exit 2
-      ;;
-  esac
-  shift 2
-done
+read_test_arguments "$@"
 
 unset LD_LIBRARY_PATH
 build_cli="$build_dir/cli/audioconv"
