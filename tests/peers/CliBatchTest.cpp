@@ -5,20 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "peers/CliSupport.h"
+#include "peers/CliFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using audio::test::Cli;
+using audio::test::CommandOutput;
 using audio::test::CommandResult;
 using audio::test::FreshFolder;
+using audio::test::Has;
 using audio::test::ReadWholeFile;
 using audio::test::RunCommand;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class CliBatchTest : public ::testing::Test {
  protected:
@@ -120,13 +118,13 @@ TEST_F(CliBatchTest, CopiesAreBitExactAsSoxReadsThem) {
                          " synth 1 whitenoise vol 0.9")
                   .status,
               0);
-    const std::string expected = RunCommand("sox " + input + " -t raw -", false).output;
+    const std::string expected = CommandOutput("sox " + input + " -t raw -");
     ASSERT_GT(expected.size(), 40000u);
     for (const char* quantizer : {"", "--quantizer 0", "--quantizer 2", "--quantizer 6"}) {
       const CommandResult result =
           Cli(std::string(quantizer) + " --format \"" + c.format + "\" " + input + " " + output);
       ASSERT_EQ(result.status, 0) << result.output;
-      EXPECT_TRUE(RunCommand("sox " + output + " -t raw -", false).output == expected)
+      EXPECT_TRUE(CommandOutput("sox " + output + " -t raw -") == expected)
           << c.output << " " << quantizer;
     }
   }
@@ -135,8 +133,8 @@ TEST_F(CliBatchTest, CopiesAreBitExactAsSoxReadsThem) {
   ASSERT_EQ(RunCommand("sox -n -r 44100 -c 1 -b 16 " + input + " synth 1 whitenoise").status, 0);
   ASSERT_EQ(Cli("--format \"PCM 24-bit\" " + input + " " + folder + "/wide.wav").status, 0);
   ASSERT_EQ(RunCommand("sox " + input + " -b 24 " + folder + "/sox-wide.wav").status, 0);
-  EXPECT_TRUE(RunCommand("sox " + folder + "/wide.wav -t raw -", false).output ==
-              RunCommand("sox " + folder + "/sox-wide.wav -t raw -", false).output);
+  EXPECT_TRUE(CommandOutput("sox " + folder + "/wide.wav -t raw -") ==
+              CommandOutput("sox " + folder + "/sox-wide.wav -t raw -"));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "AudioVersion.h"
-#include "peers/CliSupport.h"
+#include "peers/CliFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -14,11 +14,9 @@ namespace {
 using audio::test::Cli;
 using audio::test::CommandResult;
 using audio::test::FreshFolder;
+using audio::test::Has;
 using audio::test::RunCommand;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using audio::test::ToneInFreshFolder;
 
 // Runs the tool under a pseudo-terminal, so that its stderr is a terminal.
 CommandResult OnTerminal(const std::string& arguments) {
@@ -26,15 +24,9 @@ CommandResult OnTerminal(const std::string& arguments) {
                     "\" /dev/null");
 }
 
-class CliFlagsTest : public ::testing::Test {
+class CliFlagsTest : public ToneInFreshFolder {
  protected:
-  void SetUp() override {
-    folder = FreshFolder("cli-flags");
-    input = folder + "/in.wav";
-    ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 " + input + " synth 0.5 sine 440").status, 0);
-  }
-  std::string folder;
-  std::string input;
+  CliFlagsTest() : ToneInFreshFolder("cli-flags") {}
 };
 
 TEST_F(CliFlagsTest, VersionIsTheLibrarysVersion) {

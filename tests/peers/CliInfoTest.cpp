@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "peers/CliSupport.h"
+#include "peers/CliFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -14,11 +14,8 @@ namespace {
 using audio::test::Cli;
 using audio::test::CommandResult;
 using audio::test::FreshFolder;
+using audio::test::Has;
 using audio::test::RunCommand;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // Parses the JSON with Python's parser and flattens it into "0.tags.title"
 // style keys, each value as Python's json.dumps writes it.

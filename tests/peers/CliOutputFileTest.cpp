@@ -11,29 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "peers/CliSupport.h"
+#include "peers/CliFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using audio::test::Cli;
+using audio::test::CommandOutput;
 using audio::test::CommandResult;
 using audio::test::FolderEntries;
 using audio::test::FreshFolder;
 using audio::test::ReadWholeFile;
 using audio::test::RunCommand;
+using audio::test::ToneInFreshFolder;
 
 const std::vector<std::uint8_t> kPrecious = {'k', 'e', 'e', 'p', ' ', 'm', 'e'};
 
-class CliOutputFileTest : public ::testing::Test {
+class CliOutputFileTest : public ToneInFreshFolder {
  protected:
-  void SetUp() override {
-    folder = FreshFolder("cli-output");
-    input = folder + "/in.wav";
-    ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 " + input + " synth 0.5 sine 440").status, 0);
-  }
-  std::string folder;
-  std::string input;
+  CliOutputFileTest() : ToneInFreshFolder("cli-output") {}
 };
 
 TEST_F(CliOutputFileTest, AFailedConversionLeavesNoFileAndKeepsAnExistingOne) {
@@ -81,7 +77,7 @@ TEST_F(CliOutputFileTest, ASuccessfulConversionReplacesTheFileAndLeavesNothingEl
   ::chmod(output.c_str(), 0640);
   const CommandResult result = Cli(input + " " + output);
   ASSERT_EQ(result.status, 0) << result.output;
-  EXPECT_EQ(RunCommand("soxi -s " + output, false).output, "22050\n");
+  EXPECT_EQ(CommandOutput("soxi -s " + output), "22050\n");
   struct stat info;
   ASSERT_EQ(::stat(output.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u) << "the replacement keeps the permissions";
@@ -96,7 +92,7 @@ TEST_F(CliOutputFileTest, AnOutputThroughASymbolicLinkReplacesTheFileItNames) {
   struct stat info;
   ASSERT_EQ(::lstat((folder + "/link.wav").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(RunCommand("soxi -s " + real, false).output, "22050\n");
+  EXPECT_EQ(CommandOutput("soxi -s " + real), "22050\n");
 }
 
 TEST_F(CliOutputFileTest, AnInterruptedConversionLeavesNoFileAndKeepsAnExistingOne) {
@@ -174,7 +170,7 @@ TEST_F(CliOutputFileTest, NoClobberKeepsAnExistingOutput) {
     ::unlink(output.c_str());
     const CommandResult fresh = Cli(std::string(flag) + " " + input + " " + output);
     EXPECT_EQ(fresh.status, 0) << fresh.output;
-    EXPECT_EQ(RunCommand("soxi -s " + output, false).output, "22050\n");
+    EXPECT_EQ(CommandOutput("soxi -s " + output), "22050\n");
   }
 }
 

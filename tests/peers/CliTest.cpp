@@ -5,17 +5,18 @@
 #include <cstdio>
 #include <string>
 
-#include "peers/CliSupport.h"
+#include "peers/CliFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using audio::test::Cli;
 using audio::test::CommandResult;
+using audio::test::ErrorOutput;
 using audio::test::RunCommand;
 
 std::string Soxi(const std::string& option, const std::string& path) {
-  CommandResult result = RunCommand("soxi " + option + " " + path, false);
+  CommandResult result = RunCommand("soxi " + option + " " + path, ErrorOutput::kDiscarded);
   while (!result.output.empty() && (result.output.back() == '\n' || result.output.back() == ' ')) {
     result.output.pop_back();
   }

@@ -3,7 +3,6 @@
 // MPEG-2 and MPEG-2.5, constant and variable bit rate, joint stereo, plain
 // stereo and mono.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,15 +16,11 @@
 #include "formats/mpeg/FileBitStream.h"
 #include "formats/mpeg/SystemStreamDemux.h"
 #include "platform/File.h"
+#include "support/CommandRunner.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {
 namespace {
-
-int RunQuietly(const std::string& command) {
-  const int status = std::system((command + " >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool HaveTools() {
   return RunQuietly("lame --version") == 0 && RunQuietly("ffmpeg -version") == 0;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Mp2Mp3PeerSupport.h"
+#include "EncoderPeerFixtures.h"
 #include "api/Audio.h"
 #include "api/AudioConverter.h"
 #include "api/LibraryRegistry.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Mp2Mp3PeerSupport.h"
+#include "EncoderPeerFixtures.h"
 #include "core/Types.h"
 #include "support/TestSupport.h"
 
@@ -93,8 +93,7 @@ FrameScan ScanLayer2(const std::vector<u8>& file) {
 std::vector<std::vector<double>> DecodeOwn(const std::string& path, const std::string& name,
                                            int channels) {
   const std::string back = ScratchPath("mp2-" + name + "-back.wav");
-  int status = -1;
-  RunCommand(std::string(AUDIO_CLI_PATH) + " " + path + " " + back + " 2>&1", &status);
+  const int status = RunCommand(std::string(AUDIO_CLI_PATH) + " " + path + " " + back).status;
   if (status != 0 || Probe(back)["channels"] != std::to_string(channels)) return {};
   return DecodeWithFfmpeg(back, channels);
 }
@@ -129,11 +128,9 @@ TEST_P(Mp2WriterPeer, GenericConversionWritesLayer2ThatDecodesToTheInput) {
   const std::string input = ScratchPath(std::string("mp2-") + c.name + ".wav");
   const std::string output = ScratchPath(std::string("mp2-") + c.name + ".mp2");
   WriteToneWav(input, c.channels, c.inputRate, seconds);
-  int status = -1;
-  const std::string messages = RunCommand(
-      std::string(AUDIO_CLI_PATH) + " " + input + " " + output + " " + c.formatOption + " 2>&1",
-      &status);
-  ASSERT_EQ(status, 0) << messages;
+  const CommandResult run =
+      RunCommand(std::string(AUDIO_CLI_PATH) + " " + input + " " + output + " " + c.formatOption);
+  ASSERT_EQ(run.status, 0) << run.output;
 
   const auto facts = Probe(output);
   EXPECT_EQ(facts.at("codec_name"), "mp2");

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Mp2Mp3PeerSupport.h"
+#include "EncoderPeerFixtures.h"
 #include "encoders/BladeEncInterface.h"
 #include "platform/File.h"
 #include "platform/Module.h"

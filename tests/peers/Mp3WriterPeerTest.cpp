@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Mp2Mp3PeerSupport.h"
+#include "EncoderPeerFixtures.h"
 #include "api/Audio.h"
 #include "core/Quantizer.h"
 #include "core/ResultCode.h"

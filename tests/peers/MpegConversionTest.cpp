@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Audio.h"
-#include "peers/MpegPeerSupport.h"
+#include "peers/MpegPeerFixtures.h"
 
 namespace audio::test {
 namespace {
@@ -29,7 +29,7 @@ std::string MakeInput(const EncodedCase& c, const std::string& path) {
       c.channels == 2 ? " remix 1v0.6,2v0.3 2v0.6,1v0.3" : " remix 1v0.5,2v0.5";
   const std::string command = "sox -r " + std::to_string(c.rate) + " -c 2 -n -b 16 " + path +
                               " synth 1.5 sine 330 sine 1250" + remix + " gain -3";
-  return RunCommand(command) == 0 ? path : "";
+  return RunCommand(command).status == 0 ? path : "";
 }
 
 // ffmpeg's conversion to what audioMP32PCM16 produces, with the channel
@@ -37,12 +37,10 @@ std::string MakeInput(const EncodedCase& c, const std::string& path) {
 // ffmpeg skipped at the start as junk, -1 when it failed.
 long FfmpegReference(const std::string& input, const std::string& output, int channels) {
   const std::string mix = channels == 2 ? "-af \"pan=mono|c0=0.5*c0+0.5*c1\" " : "";
-  std::string log;
-  if (RunCommand("ffmpeg -v verbose -y -i " + input + " " + mix +
-                     "-ar 22050 -ac 1 -c:a pcm_s16le " + output,
-                 &log) != 0) {
-    return -1;
-  }
+  const CommandResult run = RunCommand("ffmpeg -v verbose -y -i " + input + " " + mix +
+                                       "-ar 22050 -ac 1 -c:a pcm_s16le " + output);
+  if (run.status != 0) return -1;
+  const std::string& log = run.output;
   const std::string notice = "Skipping ";
   const size_t at = log.find(notice);
   if (at == std::string::npos || log.find(" bytes of junk at 0", at) == std::string::npos) return 0;
@@ -57,7 +55,7 @@ TEST_P(MpegConversionTest, ToMono22050Pcm16LikeFfmpeg) {
   const std::string wav = MakeInput(c, ScratchPath(stem + "-in.wav"));
   ASSERT_FALSE(wav.empty());
   const std::string encoded = ScratchPath(stem + "." + c.extension);
-  ASSERT_EQ(RunCommand(std::string(c.encoder) + " " + wav + " " + encoded), 0) << c.encoder;
+  ASSERT_EQ(RunCommand(std::string(c.encoder) + " " + wav + " " + encoded).status, 0) << c.encoder;
 
   const std::string ours = ScratchPath(stem + "-ours.wav");
   ASSERT_EQ(audioMP32PCM16(encoded.c_str(), ours.c_str()), 0);
@@ -114,14 +112,12 @@ TEST(MpegCliTest, ConvertsAnMp3AsTheExportDoes) {
   const std::string wav = MakeInput(c, ScratchPath("cli-mp3-in.wav"));
   ASSERT_FALSE(wav.empty());
   const std::string mp3 = ScratchPath("cli-mp3-in.mp3");
-  ASSERT_EQ(RunCommand("lame --quiet -b 128 " + wav + " " + mp3), 0);
+  ASSERT_EQ(RunCommand("lame --quiet -b 128 " + wav + " " + mp3).status, 0);
 
   const std::string viaCli = ScratchPath("cli-mp3-out.wav");
-  std::string output;
-  ASSERT_EQ(
-      RunCommand(std::string(AUDIO_CLI_PATH) + " " + mp3 + " " + viaCli + " --to pcm16", &output),
-      0)
-      << output;
+  CommandResult run =
+      RunCommand(std::string(AUDIO_CLI_PATH) + " " + mp3 + " " + viaCli + " --to pcm16");
+  ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(ProbeStream(viaCli),
             "codec_name=pcm_s16le\nsample_rate=22050\nchannels=1\nbits_per_sample=16\n");
 
@@ -135,7 +131,9 @@ TEST(MpegCliTest, ConvertsAnMp3AsTheExportDoes) {
   EXPECT_GT(SnrDb(b.samples[0], a.samples[0]), 60.0);
 
   // --info reports what the reader found.
-  ASSERT_EQ(RunCommand(std::string(AUDIO_CLI_PATH) + " --info " + mp3, &output), 0);
+  run = RunCommand(std::string(AUDIO_CLI_PATH) + " --info " + mp3);
+  ASSERT_EQ(run.status, 0);
+  const std::string& output = run.output;
   EXPECT_NE(output.find("MPEG Layer III Audio stream"), std::string::npos) << output;
   EXPECT_NE(output.find("MPEG-1 layer III"), std::string::npos) << output;
   EXPECT_NE(output.find("66150 (1.500 s)"), std::string::npos) << output;

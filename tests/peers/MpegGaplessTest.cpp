@@ -9,7 +9,7 @@
 #include "api/AudioConverter.h"
 #include "api/LibraryRegistry.h"
 #include "core/SampleFormat.h"
-#include "peers/MpegPeerSupport.h"
+#include "peers/MpegPeerFixtures.h"
 
 namespace audio::test {
 namespace {
@@ -43,15 +43,17 @@ TEST_P(MpegGaplessTest, LengthAndAlignmentOfTheInput) {
                       : " sine 100-" + std::to_string(top);
   ASSERT_EQ(RunCommand("sox -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
                        " -n -b 16 " + input + " synth " + std::to_string(length) + "s" + sweeps +
-                       " gain -6"),
+                       " gain -6")
+                .status,
             0);
-  ASSERT_EQ(RunCommand(std::string("lame --quiet ") + c.lameOptions + " " + input + " " + mp3), 0);
+  ASSERT_EQ(
+      RunCommand(std::string("lame --quiet ") + c.lameOptions + " " + input + " " + mp3).status, 0);
 
   AudioConverter converter(LibraryRegistry());
   ASSERT_EQ(
       converter.Convert(mp3.c_str(), output.c_str(), kPcm16Name, 0, 0, kAutoFormat, kAutoFormat),
       kOk);
-  ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + mp3 + " -c:a pcm_s16le " + ffmpeg), 0);
+  ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + mp3 + " -c:a pcm_s16le " + ffmpeg).status, 0);
 
   const WavContents in = ReadWav(input);
   const WavContents out = ReadWav(output);

@@ -12,7 +12,7 @@
 
 #include "Audio.h"
 #include "core/Quantizer.h"
-#include "peers/MpegPeerSupport.h"
+#include "peers/MpegPeerFixtures.h"
 
 namespace audio::test {
 namespace {
@@ -23,11 +23,9 @@ constexpr int kUnsupportedFileFormatCode = static_cast<int>(0x8004020Au);
 // The command-line tool's decoding to 16-bit PCM at the stream's own rate and
 // channel count, rounded (no dither), so that two decodings compare exactly.
 WavContents DecodeWithCli(const std::string& input, const std::string& output) {
-  std::string log;
-  const int status = RunCommand(std::string(AUDIO_CLI_PATH) + " " + input + " " + output +
-                                    " --format \"PCM 16-bit\" --quantizer 0",
-                                &log);
-  EXPECT_EQ(status, 0) << log;
+  const CommandResult run = RunCommand(std::string(AUDIO_CLI_PATH) + " " + input + " " + output +
+                                       " --format \"PCM 16-bit\" --quantizer 0");
+  EXPECT_EQ(run.status, 0) << run.output;
   return ReadWav(output);
 }
 
@@ -56,7 +54,8 @@ TEST(MpegRobustnessTest, DataThatIsNoMpegAudioIsRefused) {
                                 {"quiet", "synth 3 sine 440 sine 550 gain -50"}};
   for (const auto& p : pcm) {
     const std::string raw = ScratchPath(std::string("notmpeg-") + p[0] + ".raw");
-    ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 -e signed-integer -t raw " + raw + " " + p[1]),
+    ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 -e signed-integer -t raw " + raw + " " + p[1])
+                  .status,
               0);
     inputs.push_back({std::string("pcm-") + p[0], ReadWholeFile(raw)});
     ASSERT_GT(inputs.back().bytes.size(), 100000u);
@@ -92,10 +91,11 @@ TEST_P(MpegDamageTest, RandomBytesInTheMiddleCostOnlyTheDamagedFrames) {
   const std::string stem = std::string("damage-") + c.name;
   const std::string wav = ScratchPath(stem + "-in.wav");
   ASSERT_EQ(RunCommand("sox -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + wav +
-                       " synth 12 sine 200-2000 sine 1500-300 gain -6"),
+                       " synth 12 sine 200-2000 sine 1500-300 gain -6")
+                .status,
             0);
   const std::string clean = ScratchPath(stem + "." + c.extension);
-  ASSERT_EQ(RunCommand(std::string(c.encoder) + " " + wav + " " + clean), 0) << c.encoder;
+  ASSERT_EQ(RunCommand(std::string(c.encoder) + " " + wav + " " + clean).status, 0) << c.encoder;
 
   std::vector<std::uint8_t> bytes = ReadWholeFile(clean);
   const size_t from = static_cast<size_t>(c.at * static_cast<double>(bytes.size()));
@@ -201,16 +201,17 @@ TEST_P(MpegFreeFormatTest, DecodesToTheFullLengthLikeLame) {
   const std::string stem = std::string("free-") + c.name;
   const std::string wav = ScratchPath(stem + "-in.wav");
   ASSERT_EQ(
-      RunCommand("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 3 sine 300-3000 sine 700 gain -6"),
+      RunCommand("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 3 sine 300-3000 sine 700 gain -6")
+          .status,
       0);
   const std::string mp3 = ScratchPath(stem + ".mp3");
-  ASSERT_EQ(RunCommand(std::string(c.encoder) + " " + wav + " " + mp3), 0) << c.encoder;
+  ASSERT_EQ(RunCommand(std::string(c.encoder) + " " + wav + " " + mp3).status, 0) << c.encoder;
   const std::vector<std::uint8_t> bytes = ReadWholeFile(mp3);
   ASSERT_GE(bytes.size(), 4u);
   ASSERT_EQ(bytes[2] >> 4, 0) << "not a free-format file";
 
   const std::string reference = ScratchPath(stem + "-lame.wav");
-  ASSERT_EQ(RunCommand("lame --quiet --decode " + mp3 + " " + reference), 0);
+  ASSERT_EQ(RunCommand("lame --quiet --decode " + mp3 + " " + reference).status, 0);
   const WavContents lame = ReadWav(reference);
   const WavContents ours = DecodeWithCli(mp3, ScratchPath(stem + "-cli.wav"));
   ASSERT_TRUE(lame.ok && ours.ok);

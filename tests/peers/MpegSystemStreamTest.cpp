@@ -9,7 +9,7 @@
 #include "api/LibraryRegistry.h"
 #include "formats/mpeg/MpegFileReader.h"
 #include "mpeg/MpegFixtures.h"
-#include "peers/MpegPeerSupport.h"
+#include "peers/MpegPeerFixtures.h"
 
 namespace audio::test {
 namespace {
@@ -53,16 +53,18 @@ TEST(MpegSystemStreamTest, AudioOfAnFfmpegSystemStreamIsItsMp2Stream) {
   const std::string mp2 = ScratchPath("system-audio.mp2");
   const std::string mpg = ScratchPath("system-stream.mpg");
   ASSERT_EQ(
-      RunCommand("sox -r 44100 -c 2 -n -b 16 " + wav + " synth 2 sine 200-4000 sine 3000 gain -6"),
+      RunCommand("sox -r 44100 -c 2 -n -b 16 " + wav + " synth 2 sine 200-4000 sine 3000 gain -6")
+          .status,
       0);
-  ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + wav + " -c:a mp2 -b:a 192k " + mp2), 0);
+  ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + wav + " -c:a mp2 -b:a 192k " + mp2).status, 0);
   // Video longer than the audio, so that every audio frame is muxed.
   ASSERT_EQ(
       RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=176x144:rate=25:duration=3 -i " +
-                 mp2 + " -map 0:v -map 1:a -c:v mpeg1video -b:v 400k -c:a copy -f mpeg " + mpg),
+                 mp2 + " -map 0:v -map 1:a -c:v mpeg1video -b:v 400k -c:a copy -f mpeg " + mpg)
+          .status,
       0);
-  std::string streams;
-  RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + mpg, &streams);
+  const std::string streams =
+      RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + mpg).output;
   ASSERT_NE(streams.find("mpeg1video"), std::string::npos) << streams;
   ASSERT_NE(streams.find("mp2"), std::string::npos) << streams;
 

@@ -10,7 +10,7 @@
 #include "formats/mpeg/MpegFileReader.h"
 #include "formats/mpeg/MpegFormat.h"
 #include "mpeg/MpegFixtures.h"
-#include "peers/MpegPeerSupport.h"
+#include "peers/MpegPeerFixtures.h"
 
 namespace audio::test {
 namespace {
@@ -29,8 +29,9 @@ class MpegTagsTest : public ::testing::Test {
   void SetUp() override {
     wav_ = ScratchPath("tags-in.wav");
     plain_ = ScratchPath("tags-plain.mp3");
-    ASSERT_EQ(RunCommand("sox -r 44100 -c 2 -n -b 16 " + wav_ + " synth 1 sine 440 gain -6"), 0);
-    ASSERT_EQ(RunCommand("lame --quiet -b 128 " + wav_ + " " + plain_), 0);
+    ASSERT_EQ(RunCommand("sox -r 44100 -c 2 -n -b 16 " + wav_ + " synth 1 sine 440 gain -6").status,
+              0);
+    ASSERT_EQ(RunCommand("lame --quiet -b 128 " + wav_ + " " + plain_).status, 0);
   }
 
   std::string FfmpegTagged(const std::string& name, int version, bool withId3v1,
@@ -43,7 +44,7 @@ class MpegTagsTest : public ::testing::Test {
         "' -metadata artist='The Band' -metadata album='Record' -metadata date=2004"
         " -metadata comment='Nice comment' -metadata genre=Rock -metadata track=3/12 " +
         path;
-    EXPECT_EQ(RunCommand(command), 0) << command;
+    EXPECT_EQ(RunCommand(command).status, 0) << command;
     return path;
   }
 
@@ -186,7 +187,7 @@ TEST_F(MpegTagsTest, YearsAndCommentsReachTheToolAndTheInfoChunk) {
         "ffmpeg -v error -y -i " + wav_ +
         " -c:a libmp3lame -b:a 128k -id3v2_version 4 -metadata date=" + date +
         " -metadata comment='Made for the test' " + path;
-    EXPECT_EQ(RunCommand(command), 0) << command;
+    EXPECT_EQ(RunCommand(command).status, 0) << command;
     return path;
   };
   const std::string foreign = ScratchPath("tags-comm-fra.mp3");
@@ -215,15 +216,15 @@ TEST_F(MpegTagsTest, YearsAndCommentsReachTheToolAndTheInfoChunk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string info;
-    ASSERT_EQ(RunCommand(std::string(AUDIO_CLI_PATH) + " --info " + c.file, &info), 0) << info;
+    const CommandResult infoRun = RunCommand(std::string(AUDIO_CLI_PATH) + " --info " + c.file);
+    const std::string& info = infoRun.output;
+    ASSERT_EQ(infoRun.status, 0) << info;
     EXPECT_NE(info.find("\nyear           " + c.year + "\n"), std::string::npos) << info;
     EXPECT_NE(info.find("\ncomment        " + c.commentText + "\n"), std::string::npos) << info;
 
     const std::string out = ScratchPath("tags-year-comment.wav");
-    std::string output;
-    ASSERT_EQ(RunCommand(std::string(AUDIO_CLI_PATH) + " " + c.file + " " + out, &output), 0)
-        << output;
+    const CommandResult run = RunCommand(std::string(AUDIO_CLI_PATH) + " " + c.file + " " + out);
+    ASSERT_EQ(run.status, 0) << run.output;
     const WavContents wav = ReadWav(out);
     ASSERT_TRUE(wav.ok);
     EXPECT_EQ(wav.info.count("ICRD") ? wav.info.at("ICRD") : "<none>", c.year);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Mp2Mp3PeerSupport.h"
+#include "EncoderPeerFixtures.h"
 #include "api/Audio.h"
 #include "core/Quantizer.h"
 #include "morphs/ReadAheadMorph.h"

@@ -3,7 +3,7 @@
 // them, the samples against the sine, and the INFO texts carried over.
 #include <gtest/gtest.h>
 
-#include "WavPeerUtil.h"
+#include "WavPeerFixtures.h"
 #include "api/Audio.h"
 
 namespace audio::test::wavpeer {
@@ -56,7 +56,7 @@ std::string FfmpegInput(const std::string& file, const std::string& codec, int c
 
 std::string SoxInput(const std::string& file, const std::string& options) {
   if (!FileExists("same-sine.wav")) {
-    RunTool("ffmpeg -y " + SameSineFilter(2, kInRate) + " -c:a pcm_f64le same-sine.wav");
+    RunQuietly("ffmpeg -y " + SameSineFilter(2, kInRate) + " -c:a pcm_f64le same-sine.wav");
   }
   return "sox same-sine.wav " + options + " " + file;
 }
@@ -97,14 +97,14 @@ std::vector<InputCase> Inputs() {
 TEST(WavExport, Pcm16GivesMono22050SixteenBitWavForEveryInput) {
   for (const InputCase& c : Inputs()) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(RunTool(c.command)) << c.command;
+    ASSERT_TRUE(RunQuietly(c.command) == 0) << c.command;
     const std::string out = ScratchPath("pcm16-out.wav");
     ASSERT_EQ(audioWAV2PCM16(c.file, out.c_str()), 0);
     const std::map<std::string, std::string> facts = Probe(out);
     EXPECT_EQ(Fact(facts, "codec_name"), "pcm_s16le");
     EXPECT_EQ(Fact(facts, "channels"), "1");
     EXPECT_EQ(Fact(facts, "sample_rate"), "22050");
-    EXPECT_EQ(Capture("sox --i -s " + out), "11025\n");
+    EXPECT_EQ(CommandOutput("sox --i -s " + out), "11025\n");
     const std::vector<std::vector<double>> decoded = DecodeWithFfmpeg(out, 1);
     ASSERT_EQ(decoded[0].size(), 11025u);
     const double snr = MonoSineSnr(decoded[0], 22050);
@@ -114,7 +114,7 @@ TEST(WavExport, Pcm16GivesMono22050SixteenBitWavForEveryInput) {
 }
 
 TEST(WavExport, AuGivesMono8000MuLawAu) {
-  ASSERT_TRUE(RunTool(FfmpegInput("au-in.wav", "pcm_s16le")));
+  ASSERT_TRUE(RunQuietly(FfmpegInput("au-in.wav", "pcm_s16le")) == 0);
   const std::string out = ScratchPath("export.au");
   ASSERT_EQ(audioWAV2AU("au-in.wav", out.c_str()), 0);
   const std::map<std::string, std::string> facts = Probe(out);
@@ -124,7 +124,7 @@ TEST(WavExport, AuGivesMono8000MuLawAu) {
   const Bytes file = ReadWholeFile(out);
   ASSERT_GE(file.size(), 24u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), ".snd");
-  EXPECT_EQ(Capture("sox --i -s " + out), "4000\n");
+  EXPECT_EQ(CommandOutput("sox --i -s " + out), "4000\n");
   const std::vector<std::vector<double>> decoded = DecodeWithFfmpeg(out, 1);
   ASSERT_EQ(decoded[0].size(), 4000u);
   const double snr = MonoSineSnr(decoded[0], 8000);
@@ -133,14 +133,14 @@ TEST(WavExport, AuGivesMono8000MuLawAu) {
 }
 
 TEST(WavExport, AuWithAWavOutputGivesAMuLawWav) {
-  ASSERT_TRUE(RunTool(FfmpegInput("au-in.wav", "pcm_s16le")));
+  ASSERT_TRUE(RunQuietly(FfmpegInput("au-in.wav", "pcm_s16le")) == 0);
   const std::string out = ScratchPath("export-mulaw.wav");
   ASSERT_EQ(audioWAV2AU("au-in.wav", out.c_str()), 0);
   const std::map<std::string, std::string> facts = Probe(out);
   EXPECT_EQ(Fact(facts, "codec_name"), "pcm_mulaw");
   EXPECT_EQ(Fact(facts, "channels"), "1");
   EXPECT_EQ(Fact(facts, "sample_rate"), "8000");
-  EXPECT_EQ(Capture("sox --i -s " + out), "4000\n");
+  EXPECT_EQ(CommandOutput("sox --i -s " + out), "4000\n");
   const ReadResult read = ReadWithLibrary(out);
   ASSERT_EQ(read.open, kOk);
   EXPECT_EQ(read.sampleFormat, "mu-Law");
@@ -148,9 +148,10 @@ TEST(WavExport, AuWithAWavOutputGivesAMuLawWav) {
 }
 
 TEST(WavExport, InfoTextsOfFfmpegComeBackAsInfoChunks) {
-  ASSERT_TRUE(RunTool("ffmpeg -y " + SameSineFilter(2, kInRate) +
-                      " -c:a pcm_s16le -metadata title='Export Title' "
-                      "-metadata artist='Export Artist' -metadata comment='Kept' info-in.wav"));
+  ASSERT_TRUE(RunQuietly("ffmpeg -y " + SameSineFilter(2, kInRate) +
+                         " -c:a pcm_s16le -metadata title='Export Title' "
+                         "-metadata artist='Export Artist' -metadata comment='Kept' info-in.wav") ==
+              0);
   const std::string out = ScratchPath("info-out.wav");
   ASSERT_EQ(audioWAV2PCM16("info-in.wav", out.c_str()), 0);
   const std::map<std::string, std::string> facts = Probe(out);
@@ -162,8 +163,8 @@ TEST(WavExport, InfoTextsOfFfmpegComeBackAsInfoChunks) {
 }
 
 TEST(WavExport, AnInputWithoutTitleGivesItsFileNameAsInam) {
-  ASSERT_TRUE(RunTool("ffmpeg -y -bitexact " + SameSineFilter(1, kInRate) +
-                      " -c:a pcm_s16le untitled-song.wav"));
+  ASSERT_TRUE(RunQuietly("ffmpeg -y -bitexact " + SameSineFilter(1, kInRate) +
+                         " -c:a pcm_s16le untitled-song.wav") == 0);
   const std::string out = ScratchPath("untitled-out.wav");
   ASSERT_EQ(audioWAV2PCM16("untitled-song.wav", out.c_str()), 0);
   EXPECT_EQ(Fact(Probe(out), "TAG:title"), "untitled-song");

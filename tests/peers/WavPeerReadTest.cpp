@@ -2,7 +2,7 @@
 // length and samples against the sine the test computes.
 #include <gtest/gtest.h>
 
-#include "WavPeerUtil.h"
+#include "WavPeerFixtures.h"
 
 namespace audio::test::wavpeer {
 namespace {
@@ -26,7 +26,7 @@ struct PeerCase {
 std::string Reference(int channels) {
   const std::string path = "reference" + std::to_string(channels) + ".wav";
   if (!FileExists(path)) {
-    RunTool("ffmpeg -y " + SineFilter(channels, kRate, kSeconds) + " -c:a pcm_f64le " + path);
+    RunQuietly("ffmpeg -y " + SineFilter(channels, kRate, kSeconds) + " -c:a pcm_f64le " + path);
   }
   return path;
 }
@@ -110,7 +110,7 @@ TEST(WavPeerRead, FilesOfFfmpegAndSoxReadWithTheirFormatAndSamples) {
   for (const PeerCase& c : Cases()) {
     SCOPED_TRACE(c.what);
     const std::string path = ScratchPath(c.file);
-    ASSERT_TRUE(RunTool(c.command)) << c.command;
+    ASSERT_TRUE(RunQuietly(c.command) == 0) << c.command;
     const ReadResult read = ReadWithLibrary(path);
     ASSERT_EQ(read.open, kOk) << ResultMessage(read.open);
     EXPECT_EQ(read.description, c.description);
@@ -130,10 +130,10 @@ TEST(WavPeerRead, FilesOfFfmpegAndSoxReadWithTheirFormatAndSamples) {
 
 TEST(WavPeerRead, InfoTextsOfFfmpegBecomeTags) {
   const std::string path = ScratchPath("ff-info.wav");
-  ASSERT_TRUE(RunTool(Ffmpeg(path, "pcm_s16le", 1,
-                             "-metadata title='A Title' -metadata artist='An Artist' "
-                             "-metadata comment='Some words' -metadata genre=Jazz "
-                             "-metadata copyright=Nobody -metadata date=2026")));
+  ASSERT_TRUE(RunQuietly(Ffmpeg(path, "pcm_s16le", 1,
+                                "-metadata title='A Title' -metadata artist='An Artist' "
+                                "-metadata comment='Some words' -metadata genre=Jazz "
+                                "-metadata copyright=Nobody -metadata date=2026")) == 0);
   const ReadResult read = ReadWithLibrary(path);
   ASSERT_EQ(read.open, kOk);
   EXPECT_EQ(read.tags.at(kTagTitle), "A Title");
@@ -146,7 +146,7 @@ TEST(WavPeerRead, InfoTextsOfFfmpegBecomeTags) {
 
 TEST(WavPeerRead, TheAnnotationOfASoxAuFileIsTheComment) {
   const std::string path = ScratchPath("sox-comment.au");
-  ASSERT_TRUE(RunTool(Sox(path, "--comment 'Recorded at home' -e mu-law", 1)));
+  ASSERT_TRUE(RunQuietly(Sox(path, "--comment 'Recorded at home' -e mu-law", 1)) == 0);
   const ReadResult read = ReadWithLibrary(path);
   ASSERT_EQ(read.open, kOk);
   EXPECT_EQ(read.tags.at(kTagComment), "Recorded at home");

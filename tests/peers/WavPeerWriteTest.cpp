@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "WavPeerUtil.h"
+#include "WavPeerFixtures.h"
 #include "formats/au/AuFormat.h"
 #include "formats/wav/WavFormat.h"
 
@@ -51,7 +51,7 @@ void CheckWithPeers(const std::string& path, const char* codec, double minSnr, c
   EXPECT_EQ(facts.count("channels") ? facts.at("channels") : "", std::to_string(kChannels));
   EXPECT_EQ(facts.count("sample_rate") ? facts.at("sample_rate") : "", std::to_string(kRate));
   // sox reads the length from the header.
-  EXPECT_EQ(Capture("sox --i -s '" + path + "'"), std::to_string(kFrames) + "\n");
+  EXPECT_EQ(CommandOutput("sox --i -s '" + path + "'"), std::to_string(kFrames) + "\n");
   const std::vector<std::vector<double>> decoded = DecodeWithFfmpeg(path, kChannels);
   ASSERT_EQ(decoded[0].size(), kFrames);
   const double snr = SineSnr(decoded, kRate);
@@ -80,7 +80,7 @@ TEST(WavPeerWrite, EveryAuSubFormatIsReadByFfmpegAndSox) {
 TEST(WavPeerWrite, SoxReadsTheAuAnnotation) {
   const std::string path = ScratchPath("annotated.au");
   ASSERT_EQ(WriteSine(AuFormatDesc(), path, "mu-Law", {{kTagComment, "Made by a test"}}), kOk);
-  EXPECT_NE(Capture("sox --i -a '" + path + "'").find("Made by a test"), std::string::npos);
+  EXPECT_NE(CommandOutput("sox --i -a '" + path + "'").find("Made by a test"), std::string::npos);
 }
 
 TEST(WavPeerWrite, FfmpegReadsOurInfoEntriesAndMarkers) {

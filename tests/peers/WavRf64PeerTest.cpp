@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "WavPeerUtil.h"
+#include "WavPeerFixtures.h"
 #include "api/Audio.h"
 
 namespace audio::test::wavpeer {
@@ -69,7 +69,7 @@ std::string MakeInput(const Rf64Case& c) {
   const std::string path = ScratchPath(c.file);
   const std::string command =
       "ffmpeg -y " + kSameSine + " -c:a " + c.codec + " -rf64 " + c.rf64 + " '" + path + "'";
-  EXPECT_TRUE(RunTool(command)) << command;
+  EXPECT_TRUE(RunQuietly(command) == 0) << command;
   return path;
 }
 
@@ -111,7 +111,7 @@ TEST(WavRf64Peer, FilesOfFfmpegConvertThroughTheCliAndTheExports) {
     const std::string format = c.bits == 0 ? "Float 32-bit" : c.sampleFormat;
     const std::string command = std::string(AUDIO_CLI_PATH) + " --quantizer 0 --format '" + format +
                                 "' '" + path + "' '" + kept + "'";
-    ASSERT_TRUE(RunTool(command)) << command;
+    ASSERT_TRUE(RunQuietly(command) == 0) << command;
     EXPECT_EQ(Head(kept), "RIFF");
     const std::vector<std::vector<double>> in = DecodeWithFfmpeg(path, 2);
     const std::vector<std::vector<double>> out = DecodeWithFfmpeg(kept, 2);
@@ -126,7 +126,7 @@ TEST(WavRf64Peer, FilesOfFfmpegConvertThroughTheCliAndTheExports) {
     // The export mixes to mono and resamples to 22050 Hz.
     const std::string pcm16 = ScratchPath("rf64-pcm16.wav");
     ASSERT_EQ(audioWAV2PCM16(path.c_str(), pcm16.c_str()), 0);
-    EXPECT_EQ(Capture("sox --i -s '" + pcm16 + "'"), "11025\n");
+    EXPECT_EQ(CommandOutput("sox --i -s '" + pcm16 + "'"), "11025\n");
     const std::vector<std::vector<double>> mono = DecodeWithFfmpeg(pcm16, 1);
     ASSERT_EQ(mono[0].size(), 11025u);
     // The edges see the filter run into the ends of the input.
@@ -170,19 +170,19 @@ TEST(WavRf64Peer, AnOutputBeyondFourGibibytesIsRf64OfTheExactLength) {
   const std::string out = ScratchPath("long-out.wav");
   const RemovedAtExit cleanup({in, out});
 
-  ASSERT_TRUE(RunTool("ffmpeg -y -f lavfi -i sine=f=1000:r=44100:d=2880 -ac 2 -c:a pcm_s16le '" +
-                      in + "'"));
+  ASSERT_TRUE(RunQuietly("ffmpeg -y -f lavfi -i sine=f=1000:r=44100:d=2880 -ac 2 -c:a pcm_s16le '" +
+                         in + "'") == 0);
   const std::string command = std::string(AUDIO_CLI_PATH) +
                               " --format 'Float 64-bit' --rate 96000 '" + in + "' '" + out + "'";
-  ASSERT_TRUE(RunTool(command)) << command;
+  ASSERT_TRUE(RunQuietly(command) == 0) << command;
   EXPECT_EQ(Head(out), "RF64");
   EXPECT_GT(std::filesystem::file_size(out), std::uintmax_t{1} << 32);
 
   const std::map<std::string, std::string> facts = Probe(out);
   EXPECT_EQ(facts.count("duration_ts") ? facts.at("duration_ts") : "", "276480000");
   EXPECT_EQ(facts.count("sample_rate") ? facts.at("sample_rate") : "", "96000");
-  EXPECT_EQ(Capture("sox --i -s '" + out + "'"), "276480000\n");
-  EXPECT_EQ(Capture("sox --i -D '" + out + "'"), "2880.000000\n");
+  EXPECT_EQ(CommandOutput("sox --i -s '" + out + "'"), "276480000\n");
+  EXPECT_EQ(CommandOutput("sox --i -D '" + out + "'"), "2880.000000\n");
 
   // The reader finds the same length, and the last 4800 frames, read from
   // beyond 4 GiB, are those sox reads there.
@@ -204,7 +204,7 @@ TEST(WavRf64Peer, AnOutputBeyondFourGibibytesIsRf64OfTheExactLength) {
   ASSERT_EQ(run, kOk);
   ASSERT_EQ(sink.frames(), kTail);
   const std::string raw =
-      Capture("sox '" + out + "' -t f64 - trim " + std::to_string(kOutFrames - kTail) + "s");
+      CommandOutput("sox '" + out + "' -t f64 - trim " + std::to_string(kOutFrames - kTail) + "s");
   ASSERT_EQ(raw.size(), kTail * 2 * sizeof(double));
   double lowest = 1000.0;
   for (size_t ch = 0; ch < 2; ++ch) {

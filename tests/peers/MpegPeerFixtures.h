@@ -2,41 +2,24 @@
 // files the library writes, and comparing signals.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/CommandRunner.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {
 
-// Runs a shell command; its exit status, -1 when it could not be run.
-inline int RunCommand(const std::string& command, std::string* output = nullptr) {
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  size_t n;
-  std::string text;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (output != nullptr) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The stream facts ffprobe reports, as "key=value" lines.
 inline std::string ProbeStream(const std::string& path) {
-  std::string output;
-  RunCommand(
-      "ffprobe -v error -select_streams a:0 -show_entries "
-      "stream=codec_name,sample_rate,channels,bits_per_sample -of default=nw=1 " +
-          path,
-      &output);
-  return output;
+  return RunCommand(
+             "ffprobe -v error -select_streams a:0 -show_entries "
+             "stream=codec_name,sample_rate,channels,bits_per_sample -of default=nw=1 " +
+             path)
+      .output;
 }
 
 // A 16-bit PCM WAV file: its format, its samples (as -1 to 1) per channel and

@@ -2,10 +2,7 @@
 // reading a file through the library's own reader, and the test sine.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -13,33 +10,17 @@
 
 #include "api/LibraryRegistry.h"
 #include "core/FileReaderSource.h"
+#include "support/CommandRunner.h"
 #include "support/FakeStages.h"
 #include "support/TestSupport.h"
 
 namespace audio::test::wavpeer {
 
-// Runs a shell command with its output discarded; true when it exits with 0.
-inline bool RunTool(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a shell command and gives what it writes to standard output.
-inline std::string Capture(const std::string& command) {
-  std::string text;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  ::pclose(pipe);
-  return text;
-}
-
 // ffprobe's "key=value" facts of the first audio stream, and of the format
 // (tags appear as "TAG:name").
 inline std::map<std::string, std::string> Probe(const std::string& path) {
   std::map<std::string, std::string> facts;
-  const std::string text = Capture(
+  const std::string text = CommandOutput(
       "ffprobe -v error -select_streams a:0 -show_entries "
       "stream=codec_name,sample_rate,channels,bits_per_sample,duration_ts:format_tags "
       "-of default=nw=1 '" +
@@ -58,7 +39,8 @@ inline std::map<std::string, std::string> Probe(const std::string& path) {
 
 // The samples of a file as ffmpeg decodes them, planar.
 inline std::vector<std::vector<double>> DecodeWithFfmpeg(const std::string& path, int channels) {
-  const std::string raw = Capture("ffmpeg -v error -i '" + path + "' -f f64le -acodec pcm_f64le -");
+  const std::string raw =
+      CommandOutput("ffmpeg -v error -i '" + path + "' -f f64le -acodec pcm_f64le -");
   std::vector<std::vector<double>> samples(static_cast<size_t>(channels));
   const size_t count = raw.size() / sizeof(double);
   for (size_t i = 0; i < count; ++i) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -12,32 +11,19 @@
 #include <vector>
 
 #include "core/Types.h"
+#include "support/CommandRunner.h"
 #include "support/TestSupport.h"
 
 namespace audio::test::encoderpeers {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Runs a shell command and returns what it printed; `status` gets its wait
-// status.
-inline std::string RunCommand(const std::string& command, int* status = nullptr) {
-  std::string text;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int result = ::pclose(pipe);
-  if (status != nullptr) *status = result;
-  return text;
-}
-
 // ffprobe's facts about the first audio stream, by key.
 inline std::map<std::string, std::string> Probe(const std::string& path) {
-  const std::string text = RunCommand(
+  const std::string text = CommandOutput(
       "ffprobe -v error -select_streams a:0 -show_entries "
       "stream=codec_name,sample_rate,channels,bit_rate -of default=nw=1 " +
-      path + " 2>/dev/null");
+      path);
   std::map<std::string, std::string> facts;
   size_t start = 0;
   while (start < text.size()) {
@@ -54,8 +40,8 @@ inline std::map<std::string, std::string> Probe(const std::string& path) {
 // ffmpeg's decoding of a file as planar samples, at the file's own rate;
 // `channels` 1 mixes the file down to one channel.
 inline std::vector<std::vector<double>> DecodeWithFfmpeg(const std::string& path, int channels) {
-  const std::string bytes = RunCommand("ffmpeg -v error -i " + path + " -f f32le -ac " +
-                                       std::to_string(channels) + " - 2>/dev/null");
+  const std::string bytes = CommandOutput("ffmpeg -v error -i " + path + " -f f32le -ac " +
+                                          std::to_string(channels) + " -");
   std::vector<std::vector<double>> planes(static_cast<size_t>(channels));
   const size_t frames = bytes.size() / 4 / static_cast<size_t>(channels);
   for (size_t i = 0; i < frames; ++i) {
