@@ -9,6 +9,7 @@
 #include "api/Audio.h"
 #include "api/LibraryRegistry.h"
 #include "support/TestSupport.h"
+#include "support/WavFileBuilder.h"
 
 namespace {
 
@@ -90,34 +91,8 @@ TEST(Exports, UnknownInputFormatIsRefused) {
 }
 
 // A mono 16-bit 8000 Hz WAV of `frames` frames of silence.
-std::vector<std::uint8_t> TinyWav(std::uint32_t frames) {
-  const std::uint32_t dataBytes = frames * 2;
-  std::vector<std::uint8_t> bytes;
-  auto put32 = [&bytes](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  auto put16 = [&bytes](std::uint32_t v) {
-    bytes.push_back(static_cast<std::uint8_t>(v));
-    bytes.push_back(static_cast<std::uint8_t>(v >> 8));
-  };
-  auto tag = [&bytes](const char* id) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(id[i]));
-  };
-  tag("RIFF");
-  put32(36 + dataBytes);
-  tag("WAVE");
-  tag("fmt ");
-  put32(16);
-  put16(1);  // PCM
-  put16(1);
-  put32(8000);
-  put32(16000);
-  put16(2);
-  put16(16);
-  tag("data");
-  put32(dataBytes);
-  for (std::uint32_t i = 0; i < dataBytes; ++i) bytes.push_back(0);
-  return bytes;
+audio::test::Bytes TinyWav(std::uint32_t frames) {
+  return audio::test::Pcm16Wave(1, 8000, std::vector<audio::i16>(frames, 0));
 }
 
 TEST(Exports, OutputFormatsThatCannotTakeTheSubFormat) {

@@ -9,55 +9,30 @@
 #include <vector>
 
 #include "api/Audio.h"
+#include "support/AuFileBuilder.h"
 #include "support/TestSupport.h"
+#include "support/WavFileBuilder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void PutBe32(Bytes& b, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void PutId(Bytes& b, const char* id) {
-  b.insert(b.end(), id, id + 4);
-}
+using audio::test::Bytes;
 
 // Mono 16-bit 44100 Hz, a ramp, so that any rewrite would change the bytes.
 Bytes RampWav(std::uint32_t frames) {
-  Bytes b;
-  PutId(b, "RIFF");
-  Put32(b, 36 + frames * 2);
-  PutId(b, "WAVE");
-  PutId(b, "fmt ");
-  Put32(b, 16);
-  Put16(b, 1);
-  Put16(b, 1);
-  Put32(b, 44100);
-  Put32(b, 88200);
-  Put16(b, 2);
-  Put16(b, 16);
-  PutId(b, "data");
-  Put32(b, frames * 2);
-  for (std::uint32_t i = 0; i < frames; ++i) Put16(b, (i * 37) & 0x3FFF);
-  return b;
+  std::vector<audio::i16> ramp;
+  for (std::uint32_t i = 0; i < frames; ++i)
+    ramp.push_back(static_cast<audio::i16>((i * 37) & 0x3FFF));
+  return audio::test::Pcm16Wave(1, 44100, ramp);
 }
 
 // Big-endian 16-bit stereo 22050 Hz AU.
 Bytes RampAu(std::uint32_t frames) {
-  Bytes b = {0x2E, 0x73, 0x6E, 0x64};
-  PutBe32(b, 24);
-  PutBe32(b, frames * 4);
-  PutBe32(b, 3);
-  PutBe32(b, 22050);
-  PutBe32(b, 2);
+  audio::test::AuFields fields;
+  fields.dataSize = frames * 4;
+  fields.rate = 22050;
+  fields.channels = 2;
+  Bytes b = audio::test::AuHeaderBytes(audio::test::kSndMagic, true, fields);
   for (std::uint32_t i = 0; i < frames * 2; ++i) {
     b.push_back(static_cast<std::uint8_t>(i >> 3));
     b.push_back(static_cast<std::uint8_t>(i * 11));

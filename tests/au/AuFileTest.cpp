@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "AuTestUtil.h"
+#include "AuFixtures.h"
 #include "core/FormatRegistry.h"
 #include "core/Quantizer.h"
+#include "core/SampleFormat.h"
+#include "support/RoundingQuantizerTest.h"
 
 namespace audio::test {
 namespace {
@@ -266,17 +268,7 @@ TEST(AuReader, AHeaderWithoutSamplesOpensButHasNoAudio) {
   EXPECT_EQ(Drain(au.reader.get(), &sink), kNoAudioData);
 }
 
-class AuWriterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedMode_ = GetQuantizerMode();
-    SetQuantizerMode(0);
-  }
-  void TearDown() override { SetQuantizerMode(savedMode_); }
-
- private:
-  int savedMode_ = 1;
-};
+class AuWriterTest : public RoundingQuantizerTest {};
 
 TEST_F(AuWriterTest, WritesTheCommentAsAnnotationWithItsZeroByte) {
   struct Case {

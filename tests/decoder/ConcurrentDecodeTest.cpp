@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "DecodeHelpers.h"
+#include "DecoderFixtures.h"
 #include "decoder/Layer3Tables.h"
 
 namespace audio::test {

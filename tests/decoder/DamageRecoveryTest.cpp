@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "DecodeHelpers.h"
+#include "DecoderFixtures.h"
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 struct FrameSpan {
   std::size_t offset;
@@ -34,12 +33,6 @@ std::vector<FrameSpan> Frames(const Bytes& stream) {
         {static_cast<std::size_t>(decoder.frameOffset()), decoder.frameBytes(), sample});
   }
   return frames;
-}
-
-Bytes Cat(const Bytes& a, const Bytes& b) {
-  Bytes out = a;
-  out.insert(out.end(), b.begin(), b.end());
-  return out;
 }
 
 // The first frame whose decoding no longer depends on bytes before `end`:
@@ -90,11 +83,13 @@ TEST(ConfirmedSync, AFrameStartsAStreamOnlyWhenTheNextHeaderOrTheEndFollows) {
     };
     const Case cases[] = {
         {"one frame that fills the input", first, 1},
-        {"one frame and junk after it", Cat(first, Bytes{0x12, 0x34, 0x56, 0x78, 0x9A}), 0},
+        {"one frame and junk after it", Join({first, Bytes{0x12, 0x34, 0x56, 0x78, 0x9A}}), 0},
         {"one frame and a header of another layer",
-         Cat(first, Bytes{0xFF, static_cast<std::uint8_t>(stream[1] ^ 0x06), stream[2], stream[3]}),
+         Join({first,
+               Bytes{0xFF, static_cast<std::uint8_t>(stream[1] ^ 0x06), stream[2], stream[3]}}),
          0},
-        {"junk, then the stream", Cat(Bytes{0xFF, 0xFB, 0x90, 0x00, 0x01}, stream), frames.size()},
+        {"junk, then the stream", Join({Bytes{0xFF, 0xFB, 0x90, 0x00, 0x01}, stream}),
+         frames.size()},
     };
     for (const Case& c : cases) {
       EXPECT_EQ(DecodeChecked(c.bytes).frameSamples.size(), c.frames) << c.what;

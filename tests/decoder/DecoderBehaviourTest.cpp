@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DecodeHelpers.h"
+#include "DecoderFixtures.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {

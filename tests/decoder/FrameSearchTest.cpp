@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DecodeHelpers.h"
+#include "DecoderFixtures.h"
 
 namespace audio::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "DecodeHelpers.h"
+#include "DecoderFixtures.h"
 #include "decoder/BitReservoir.h"
 #include "decoder/Layer3ScaleFactors.h"
 

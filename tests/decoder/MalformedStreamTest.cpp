@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DecodeHelpers.h"
+#include "DecoderFixtures.h"
 #include "decoder/Layer3SideInfo.h"
 
 namespace audio::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EncoderTestSupport.h"
+#include "EncoderFixtures.h"
 #include "core/FileWriterSink.h"
 #include "core/FormatRegistry.h"
 #include "encoders/Mp2Format.h"

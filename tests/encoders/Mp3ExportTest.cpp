@@ -8,46 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "EncoderTestSupport.h"
+#include "EncoderFixtures.h"
 #include "api/Audio.h"
 #include "core/Quantizer.h"
 #include "support/TestSupport.h"
+#include "support/WavFileBuilder.h"
 
 namespace audio::test {
 namespace {
 
-void Put16(std::vector<u8>* out, u32 v) {
-  out->push_back(static_cast<u8>(v));
-  out->push_back(static_cast<u8>(v >> 8));
-}
-void Put32(std::vector<u8>* out, u32 v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 // One second of a stereo 44100 Hz 16-bit tone.
 std::string WriteStereoWav(const std::string& name) {
   const u32 frames = 44100;
-  std::vector<u8> file = {'R', 'I', 'F', 'F'};
-  Put32(&file, 36 + frames * 4);
-  file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(&file, 16);
-  Put16(&file, 1);
-  Put16(&file, 2);
-  Put32(&file, 44100);
-  Put32(&file, 44100 * 4);
-  Put16(&file, 4);
-  Put16(&file, 16);
-  file.insert(file.end(), {'d', 'a', 't', 'a'});
-  Put32(&file, frames * 4);
+  std::vector<i16> samples;
   for (u32 i = 0; i < frames; ++i) {
-    const auto v = static_cast<u16>(static_cast<i16>(
-        std::lround(16000 * std::sin(2 * 3.14159265358979323846 * 440.0 * i / 44100))));
-    Put16(&file, v);
-    Put16(&file, v);
+    const auto v = static_cast<i16>(
+        std::lround(16000 * std::sin(2 * 3.14159265358979323846 * 440.0 * i / 44100)));
+    samples.insert(samples.end(), {v, v});
   }
   const std::string path = ScratchPath(name);
-  WriteWholeFile(path, file);
+  WriteWholeFile(path, Pcm16Wave(2, 44100, samples));
   return path;
 }
 

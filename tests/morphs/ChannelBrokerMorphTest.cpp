@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "MorphFakes.h"
 #include "morphs/ChannelBrokerMorph.h"
+#include "support/FakeStages.h"
 
 namespace audio::test {
 namespace {
@@ -59,7 +59,7 @@ TEST_P(ChannelMapTest, EveryOutputFollowsTheMap) {
   ASSERT_EQ(static_cast<int>(c.map.size()), c.outputs);
   for (int i = 0; i < c.outputs; ++i) {
     const auto [a, b] = c.map[i];
-    ASSERT_EQ(chain.sink->data[i].size(), frames) << "output " << i;
+    ASSERT_EQ(chain.sink->samples[i].size(), frames) << "output " << i;
     for (u32 k = 0; k < frames; ++k) {
       float expected = 0.0f;
       if (a >= 0 && b >= 0) {
@@ -67,7 +67,7 @@ TEST_P(ChannelMapTest, EveryOutputFollowsTheMap) {
       } else if (a >= 0) {
         expected = input[a][k];
       }
-      EXPECT_EQ(chain.sink->data[i][k], expected) << "output " << i << " frame " << k;
+      EXPECT_EQ(chain.sink->samples[i][k], expected) << "output " << i << " frame " << k;
     }
   }
 }
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChannelBrokerMorph, MeanOfOppositeFullScaleSamplesIsZero) {
   BrokerChain chain({{1.0f, -1.0f, 0.5f}, {-1.0f, 1.0f, 0.25f}}, 0x3, 1);
   ASSERT_EQ(chain.sink->Run(), kOk);
-  EXPECT_EQ(chain.sink->data[0], (std::vector<float>{0.0f, 0.0f, 0.375f}));
+  EXPECT_EQ(chain.sink->samples[0], (std::vector<float>{0.0f, 0.0f, 0.375f}));
 }
 
 TEST(ChannelBrokerMorph, DroppingTrailingChannelsHandsTheBlocksOnUntouched) {
@@ -140,8 +140,8 @@ TEST(ChannelBrokerMorph, DroppingTrailingChannelsHandsTheBlocksOnUntouched) {
   // The incoming arrays themselves arrive at the sink; it reads only two.
   ASSERT_NE(chain.sink->lastChannels, nullptr);
   EXPECT_EQ(chain.sink->lastChannels[0], chain.source->signal()[0].data() + 10);
-  EXPECT_EQ(chain.sink->data[0], input[0]);
-  EXPECT_EQ(chain.sink->data[1], input[1]);
+  EXPECT_EQ(chain.sink->samples[0], input[0]);
+  EXPECT_EQ(chain.sink->samples[1], input[1]);
 }
 
 TEST(ChannelBrokerMorph, ReportsTheOutputChannelCount) {
@@ -192,7 +192,7 @@ TEST(ChannelBrokerMorph, WriteBeforeStartIsInvalidSequence) {
   float sample = 0.0f;
   float* channels[] = {&sample, &sample};
   EXPECT_EQ(chain.broker->Write(channels, 1), kInvalidSequence);
-  EXPECT_EQ(chain.sink->writeCount, 0);
+  EXPECT_EQ(chain.sink->blocks, 0);
 }
 
 TEST(ChannelBrokerMorph, NegativeOutputCountIsRefusedWithoutStartingUpstream) {
@@ -211,8 +211,8 @@ TEST(ChannelBrokerMorph, SecondStartKeepsTheMapOfTheFirst) {
   chain.source->mask = 0x3;
   ASSERT_EQ(chain.sink->Run(), kOk);  // a second Start with a stereo upstream
   EXPECT_EQ(chain.source->startCount, 2);
-  EXPECT_EQ(chain.sink->data[0], input[0]);
-  EXPECT_EQ(chain.sink->data[1], input[0]);
+  EXPECT_EQ(chain.sink->samples[0], input[0]);
+  EXPECT_EQ(chain.sink->samples[1], input[0]);
 }
 
 TEST(ChannelBrokerMorph, BlockLargerThanAnnouncedGoesOnInPieces) {
@@ -221,11 +221,11 @@ TEST(ChannelBrokerMorph, BlockLargerThanAnnouncedGoesOnInPieces) {
   ASSERT_EQ(chain.broker->Start(), kOk);
   float* channels[] = {const_cast<float*>(input[0].data()), const_cast<float*>(input[1].data())};
   ASSERT_EQ(chain.broker->Write(channels, 10), kOk);
-  EXPECT_EQ(chain.sink->writeCount, 3);
-  EXPECT_EQ(chain.sink->largestWrite, 4u);
-  ASSERT_EQ(chain.sink->data[0].size(), 10u);
+  EXPECT_EQ(chain.sink->blocks, 3);
+  EXPECT_EQ(chain.sink->largestBlock, 4u);
+  ASSERT_EQ(chain.sink->samples[0].size(), 10u);
   for (u32 k = 0; k < 10; ++k) {
-    EXPECT_FLOAT_EQ(chain.sink->data[0][k], (input[0][k] + input[1][k]) * 0.5f);
+    EXPECT_FLOAT_EQ(chain.sink->samples[0][k], (input[0][k] + input[1][k]) * 0.5f);
   }
 }
 
@@ -234,7 +234,7 @@ TEST(ChannelBrokerMorph, DownstreamFailureIsPassedBack) {
     BrokerChain chain(MakeInput(2, 8), 0x3, outputs);
     chain.sink->writeResult = kCantWriteFile;
     EXPECT_EQ(chain.sink->Run(), kCantWriteFile) << outputs;
-    EXPECT_EQ(chain.sink->writeCount, 1);
+    EXPECT_EQ(chain.sink->blocks, 1);
   }
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "morphs/MorphFakes.h"
 #include "morphs/ReadAheadMorph.h"
+#include "support/FakeStages.h"
 
 namespace audio {
 namespace {
@@ -92,8 +92,8 @@ TEST(ReadAheadMorph, PassesEveryBlockOnUnchangedAndInOrder) {
         ASSERT_EQ(chain.sink->Run(), kOk) << block;
         EXPECT_TRUE(chain.readAhead->threaded());
         EXPECT_TRUE(chain.sink->done);
-        EXPECT_EQ(chain.sink->data, signal) << "block " << block << " channels " << channels;
-        EXPECT_LE(chain.sink->largestWrite, block);
+        EXPECT_EQ(chain.sink->samples, signal) << "block " << block << " channels " << channels;
+        EXPECT_LE(chain.sink->largestBlock, block);
         EXPECT_EQ(chain.source->startCount, 1);
       }
     }
@@ -104,8 +104,8 @@ TEST(ReadAheadMorph, OverlongWritesAreCutToTheReportedBlockSize) {
   const Planar signal = Signal(2, 10000);
   Chain chain(new OverlongSource(signal, 256), 2);
   ASSERT_EQ(chain.sink->Run(), kOk);
-  EXPECT_EQ(chain.sink->data, signal);
-  EXPECT_LE(chain.sink->largestWrite, 256u);
+  EXPECT_EQ(chain.sink->samples, signal);
+  EXPECT_LE(chain.sink->largestBlock, 256u);
 }
 
 TEST(ReadAheadMorph, UpstreamFailureComesAfterTheBlocksBeforeIt) {
@@ -113,8 +113,9 @@ TEST(ReadAheadMorph, UpstreamFailureComesAfterTheBlocksBeforeIt) {
   Chain chain(new FailingSource(signal, 100, 37, kCantReadFile), 2);
   EXPECT_EQ(chain.sink->Run(), kCantReadFile);
   EXPECT_FALSE(chain.sink->done);
-  ASSERT_EQ(chain.sink->data[0].size(), 3700u);
-  EXPECT_EQ(chain.sink->data[1], std::vector<float>(signal[1].begin(), signal[1].begin() + 3700));
+  ASSERT_EQ(chain.sink->samples[0].size(), 3700u);
+  EXPECT_EQ(chain.sink->samples[1],
+            std::vector<float>(signal[1].begin(), signal[1].begin() + 3700));
 }
 
 TEST(ReadAheadMorph, DownstreamFailureStopsTheWorker) {
@@ -122,8 +123,8 @@ TEST(ReadAheadMorph, DownstreamFailureStopsTheWorker) {
   Chain chain(new FakeSource(signal, 44100, 10), 1);
   chain.sink->writeResult = kCantWriteFile;
   EXPECT_EQ(chain.sink->Run(), kCantWriteFile);
-  EXPECT_EQ(chain.sink->writeCount, 1);
-  EXPECT_EQ(chain.sink->data[0], std::vector<float>(signal[0].begin(), signal[0].begin() + 10));
+  EXPECT_EQ(chain.sink->blocks, 1);
+  EXPECT_EQ(chain.sink->samples[0], std::vector<float>(signal[0].begin(), signal[0].begin() + 10));
   // Destroying the chain must join the stopped worker, not wait forever.
 }
 
@@ -141,7 +142,7 @@ TEST(ReadAheadMorph, QueriesReachTheUpstreamWhileTheWorkerRuns) {
   EXPECT_EQ(channels, 1u);
   EXPECT_EQ(rate, 22050u);
   EXPECT_EQ(blockFrames, 10u);
-  EXPECT_EQ(chain.sink->data[0], std::vector<float>(signal[0].begin(), signal[0].begin() + 50));
+  EXPECT_EQ(chain.sink->samples[0], std::vector<float>(signal[0].begin(), signal[0].begin() + 50));
 }
 
 TEST(ReadAheadMorph, CanBeSwitchedOffProcessWide) {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <utility>
 
-#include "MorphFakes.h"
 #include "core/TaggedSource.h"
 #include "morphs/ResamplingMorph.h"
+#include "support/FakeStages.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {
@@ -63,7 +63,7 @@ struct ResamplerChain {
 std::vector<float> Resample(std::vector<float> input, u32 inputRate, u32 targetRate, int quality) {
   ResamplerChain chain({std::move(input)}, inputRate, targetRate, quality, 8192);
   EXPECT_EQ(chain.sink->Run(), kOk);
-  return chain.sink->data[0];
+  return chain.sink->samples[0];
 }
 
 // Least-squares fit of a sine of known frequency over [from, to).
@@ -219,14 +219,14 @@ TEST_P(BlockSizeTest, OutputDoesNotDependOnBlockSize) {
     const u32 reportedBlock = chain.ReportedBlockFrames();
     ASSERT_EQ(chain.sink->Run(), kOk) << "block " << block;
     EXPECT_TRUE(chain.sink->done);
-    EXPECT_LE(chain.sink->largestWrite, reportedBlock) << "block " << block;
-    ASSERT_EQ(chain.sink->data[0].size(), expectedCount) << "block " << block;
+    EXPECT_LE(chain.sink->largestBlock, reportedBlock) << "block " << block;
+    ASSERT_EQ(chain.sink->samples[0].size(), expectedCount) << "block " << block;
     if (reference.empty()) {
-      reference = chain.sink->data;
+      reference = chain.sink->samples;
       continue;
     }
     for (int channel = 0; channel < 2; ++channel) {
-      EXPECT_EQ(chain.sink->data[channel], reference[channel])
+      EXPECT_EQ(chain.sink->samples[channel], reference[channel])
           << "block " << block << " channel " << channel;
     }
   }
@@ -332,14 +332,14 @@ TEST(ResamplingMorph, HugeRatioIsHandedOnInBoundedBlocks) {
   const u32 reported = chain.ReportedBlockFrames();
   EXPECT_EQ(reported, 1u << 20);  // (8 + 1) x 200000 + 1 would be 1800001
   ASSERT_EQ(chain.sink->Run(), kOk);
-  EXPECT_EQ(chain.sink->data[0].size(), 2000000u);
-  EXPECT_LE(chain.sink->largestWrite, reported);
+  EXPECT_EQ(chain.sink->samples[0].size(), 2000000u);
+  EXPECT_LE(chain.sink->largestBlock, reported);
 }
 
 TEST(ResamplingMorph, EqualRatesPassBlocksThroughUntouched) {
   ResamplerChain chain({Mixture(50, 4)}, 22050, 22050, 4, 16);
   ASSERT_EQ(chain.sink->Run(), kOk);
-  EXPECT_EQ(chain.sink->data[0], chain.source->signal()[0]);
+  EXPECT_EQ(chain.sink->samples[0], chain.source->signal()[0]);
   EXPECT_EQ(chain.sink->lastChannels[0], chain.source->signal()[0].data() + 48);
 }
 
@@ -369,7 +369,7 @@ TEST(ResamplingMorph, ZeroRatesAndBadQualitiesAreRefusedBeforeTheUpstreamStarts)
     EXPECT_EQ(chain.resampler->Seek(10), static_cast<u32>(std::min<u64>(seekTarget, 0xFFFFFFFF)));
     EXPECT_EQ(chain.sink->Run(), c.expected) << c.inputRate << " " << c.targetRate;
     EXPECT_EQ(chain.source->startCount, 0);
-    EXPECT_EQ(chain.sink->writeCount, 0);
+    EXPECT_EQ(chain.sink->blocks, 0);
   }
 }
 
@@ -378,14 +378,14 @@ TEST(ResamplingMorph, WriteBeforeStartIsInvalidSequence) {
   float sample = 0.25f;
   float* channels[] = {&sample};
   EXPECT_EQ(chain.resampler->Write(channels, 1), kInvalidSequence);
-  EXPECT_EQ(chain.sink->writeCount, 0);
+  EXPECT_EQ(chain.sink->blocks, 0);
 }
 
 TEST(ResamplingMorph, DownstreamFailuresArePassedBack) {
   ResamplerChain chain({Mixture(1000, 7)}, 44100, 22050, 4, 256);
   chain.sink->writeResult = kCantWriteFile;
   EXPECT_EQ(chain.sink->Run(), kCantWriteFile);
-  EXPECT_EQ(chain.sink->writeCount, 1);
+  EXPECT_EQ(chain.sink->blocks, 1);
 }
 
 TEST(ResamplingMorph, LoopPositionsAreRescaledAndPeakIsHidden) {

@@ -62,7 +62,7 @@ TEST(Id3v1TagTest, Fields) {
        {{kTagTitle, "Pad"}, {kTagArtist, "Lead"}, {kTagGenre, "(1)Classic Rock"}}},
   };
   for (const Case& c : cases) {
-    const Bytes file = Cat({kAudio, c.tag});
+    const Bytes file = Join({kAudio, c.tag});
     ScratchFile scratch("id3v1.bin", file);
     TagCollector collector;
     EXPECT_EQ(ReadId3v1Tag(scratch.handle(), static_cast<u32>(file.size()), collector),
@@ -82,9 +82,9 @@ TEST(Id3v1TagTest, NoTag) {
     u32 end;
   };
   const Case cases[] = {
-      {"no TAG", Cat({kAudio, notTag}), static_cast<u32>(kAudio.size() + 128)},
+      {"no TAG", Join({kAudio, notTag}), static_cast<u32>(kAudio.size() + 128)},
       {"exactly 128 bytes", tagOnly, 128},
-      {"end inside the file, not after a tag", Cat({kAudio, tagOnly}), 300},
+      {"end inside the file, not after a tag", Join({kAudio, tagOnly}), 300},
       {"end beyond the file", tagOnly, 5000},
   };
   for (const Case& c : cases) {
@@ -115,18 +115,18 @@ TEST(Lyrics3Test, BlockStart) {
   const u32 v2Size = static_cast<u32>(v2.size());
   const u32 v1Size = static_cast<u32>(v1.size());
   const Case cases[] = {
-      {"version 2 of 115 bytes", Cat({kAudio, v2}), audio + v2Size, audio},
-      {"version 2 before an ID3v1 tag", Cat({kAudio, v2, Id3v1("t", "", "", "", "", 0, 0)}),
+      {"version 2 of 115 bytes", Join({kAudio, v2}), audio + v2Size, audio},
+      {"version 2 before an ID3v1 tag", Join({kAudio, v2, Id3v1("t", "", "", "", "", 0, 0)}),
        audio + v2Size, audio},
-      {"version 2 size with a sign", Cat({kAudio, v2Negative}), audio + v2Size, audio + v2Size},
-      {"version 2 size reaching before the file", Cat({Bytes(20, 0), v2Huge}), 20 + v2Size,
+      {"version 2 size with a sign", Join({kAudio, v2Negative}), audio + v2Size, audio + v2Size},
+      {"version 2 size reaching before the file", Join({Bytes(20, 0), v2Huge}), 20 + v2Size,
        20 + v2Size},
-      {"version 2 size not at LYRICSBEGIN", Cat({kAudio, v2Misplaced}), audio + v2Size,
+      {"version 2 size not at LYRICSBEGIN", Join({kAudio, v2Misplaced}), audio + v2Size,
        audio + v2Size},
-      {"version 1 in a short file", Cat({kAudio, v1}), audio + v1Size, audio},
-      {"version 1 after long audio", Cat({longAudio, v1}), 6000 + v1Size, 6000},
+      {"version 1 in a short file", Join({kAudio, v1}), audio + v1Size, audio},
+      {"version 1 after long audio", Join({longAudio, v1}), 6000 + v1Size, 6000},
       {"no block", kAudio, audio, audio},
-      {"unknown version", Cat({kAudio, Str("LYRICSBEGINxLYRICS300")}), audio + 21, audio + 21},
+      {"unknown version", Join({kAudio, Str("LYRICSBEGINxLYRICS300")}), audio + 21, audio + 21},
       {"end below 21", Str("LYRICSBEGLYRICSEND"), 18, 18},
   };
   for (const Case& c : cases) {

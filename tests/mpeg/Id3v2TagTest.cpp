@@ -31,7 +31,7 @@ Bytes Latin1Frame(int version, const std::string& id, const std::string& text) {
 }
 
 Bytes CommentBody(std::uint8_t encoding, const Bytes& description, const Bytes& text) {
-  return Cat({Bytes{encoding}, Str("eng"), description, text});
+  return Join({Bytes{encoding}, Str("eng"), description, text});
 }
 
 // Audio after the tag, so that the file is longer than the tag.
@@ -47,12 +47,12 @@ TEST(Id3v2TagTest, TextFramesOfEveryVersionAndEncoding) {
   };
   const Case cases[] = {
       {"v2.3 Latin-1",
-       Id3Tag(3, Cat({Latin1Frame(3, "TIT2", "Song"), Latin1Frame(3, "TPE1", "Band"),
-                      Latin1Frame(3, "TALB", "Record"), Latin1Frame(3, "TYER", "1999"),
-                      Id3Frame(3, "COMM", CommentBody(0, zero8, Str("Nice one"))),
-                      Latin1Frame(3, "TCON", "(17)"), Latin1Frame(3, "TRCK", "3/12"),
-                      Latin1Frame(3, "TCOM", "Writer"), Latin1Frame(3, "TCOP", "2001 Someone"),
-                      Latin1Frame(3, "TIT3", "Sub"), Latin1Frame(3, "TPUB", "Label")})),
+       Id3Tag(3, Join({Latin1Frame(3, "TIT2", "Song"), Latin1Frame(3, "TPE1", "Band"),
+                       Latin1Frame(3, "TALB", "Record"), Latin1Frame(3, "TYER", "1999"),
+                       Id3Frame(3, "COMM", CommentBody(0, zero8, Str("Nice one"))),
+                       Latin1Frame(3, "TCON", "(17)"), Latin1Frame(3, "TRCK", "3/12"),
+                       Latin1Frame(3, "TCOM", "Writer"), Latin1Frame(3, "TCOP", "2001 Someone"),
+                       Latin1Frame(3, "TIT3", "Sub"), Latin1Frame(3, "TPUB", "Label")})),
        {{kTagTitle, "Song"},
         {kTagArtist, "Band"},
         {kTagAlbum, "Record"},
@@ -65,29 +65,30 @@ TEST(Id3v2TagTest, TextFramesOfEveryVersionAndEncoding) {
         {kTagSubject, "Sub"},
         {kTagPublisher, "Label"}}},
       {"v2.4 UTF-8 is kept as bytes",
-       Id3Tag(4, Cat({Id3Frame(4, "TIT2", TextBody(3, Str("Caf\xC3\xA9"))),
-                      Id3Frame(4, "COMM",
-                               CommentBody(3, zero8,
-                                           Str("\xC3\xBC"
-                                               "ber")))})),
+       Id3Tag(4, Join({Id3Frame(4, "TIT2", TextBody(3, Str("Caf\xC3\xA9"))),
+                       Id3Frame(4, "COMM",
+                                CommentBody(3, zero8,
+                                            Str("\xC3\xBC"
+                                                "ber")))})),
        {{kTagTitle, "Caf\xC3\xA9"},
         {kTagComment,
          "\xC3\xBC"
          "ber"}}},
       {"v2.4 UTF-16 little-endian with byte-order marks",
-       Id3Tag(4, Cat({Id3Frame(4, "TIT2", TextBody(1, Utf16(u"Caf\u00E9", false, true))),
-                      Id3Frame(4, "TPE1", TextBody(1, Utf16(u"Band", false, true))),
-                      Id3Frame(4, "COMM",
-                               CommentBody(1, Cat({Utf16(u"", false, true), zero16}),
-                                           Utf16(u"Wide words", false, true)))})),
+       Id3Tag(4, Join({Id3Frame(4, "TIT2", TextBody(1, Utf16(u"Caf\u00E9", false, true))),
+                       Id3Frame(4, "TPE1", TextBody(1, Utf16(u"Band", false, true))),
+                       Id3Frame(4, "COMM",
+                                CommentBody(1, Join({Utf16(u"", false, true), zero16}),
+                                            Utf16(u"Wide words", false, true)))})),
        {{kTagTitle, "Caf\xE9"}, {kTagArtist, "Band"}, {kTagComment, "Wide words"}}},
       {"v2.3 UTF-16 big-endian byte-order mark",
-       Id3Tag(3, Cat({Id3Frame(3, "TALB", TextBody(1, Cat({Utf16(u"Album", true, true), zero16}))),
-                      Id3Frame(3, "TRCK", TextBody(1, Utf16(u"7/9", true, true)))})),
+       Id3Tag(3,
+              Join({Id3Frame(3, "TALB", TextBody(1, Join({Utf16(u"Album", true, true), zero16}))),
+                    Id3Frame(3, "TRCK", TextBody(1, Utf16(u"7/9", true, true)))})),
        {{kTagAlbum, "Album"}, {kTagTrack, "7"}}},
       {"v2.4 UTF-16 big-endian without byte-order mark",
-       Id3Tag(4, Cat({Id3Frame(4, "TIT2", TextBody(2, Utf16(u"Plain", true, false))),
-                      Id3Frame(4, "COMM", CommentBody(2, zero16, Utf16(u"Note", true, false)))})),
+       Id3Tag(4, Join({Id3Frame(4, "TIT2", TextBody(2, Utf16(u"Plain", true, false))),
+                       Id3Frame(4, "COMM", CommentBody(2, zero16, Utf16(u"Note", true, false)))})),
        {{kTagTitle, "Plain"}, {kTagComment, "Note"}}},
       {"UTF-16 with a byte-order mark missing keeps its first character",
        Id3Tag(3, Id3Frame(3, "TIT2", TextBody(1, Utf16(u"Tune", false, false)))),
@@ -96,10 +97,10 @@ TEST(Id3v2TagTest, TextFramesOfEveryVersionAndEncoding) {
        Id3Tag(3, Id3Frame(3, "TIT2", TextBody(1, Utf16(u"A\u263AB", false, true)))),
        {{kTagTitle, "A"}}},
       {"v2.2 three-character identifiers",
-       Id3Tag(2, Cat({Latin1Frame(2, "TT2", "Old"), Latin1Frame(2, "TP1", "Artist"),
-                      Latin1Frame(2, "TAL", "LP"), Latin1Frame(2, "TYE", "1980"),
-                      Latin1Frame(2, "TRK", "4"), Latin1Frame(2, "TCO", "(0)"),
-                      Id3Frame(2, "COM", CommentBody(0, zero8, Str("Said")))})),
+       Id3Tag(2, Join({Latin1Frame(2, "TT2", "Old"), Latin1Frame(2, "TP1", "Artist"),
+                       Latin1Frame(2, "TAL", "LP"), Latin1Frame(2, "TYE", "1980"),
+                       Latin1Frame(2, "TRK", "4"), Latin1Frame(2, "TCO", "(0)"),
+                       Id3Frame(2, "COM", CommentBody(0, zero8, Str("Said")))})),
        {{kTagTitle, "Old"},
         {kTagArtist, "Artist"},
         {kTagAlbum, "LP"},
@@ -108,48 +109,48 @@ TEST(Id3v2TagTest, TextFramesOfEveryVersionAndEncoding) {
         {kTagGenre, "(0)Blues"},
         {kTagComment, "Said"}}},
       {"a comment with a description stores the description",
-       Id3Tag(3, Id3Frame(3, "COMM", CommentBody(0, Str("About"), Cat({zero8, Str("Text")})))),
+       Id3Tag(3, Id3Frame(3, "COMM", CommentBody(0, Str("About"), Join({zero8, Str("Text")})))),
        {{kTagComment, "About"}}},
       {"v2.4 timestamp gives the year, a user text named comment the comment",
-       Id3Tag(4, Cat({Latin1Frame(4, "TDRC", "2021-05-04T10:30"),
-                      Id3Frame(4, "TXXX", TextBody(3, Str(std::string("comment\0Said", 12))))})),
+       Id3Tag(4, Join({Latin1Frame(4, "TDRC", "2021-05-04T10:30"),
+                       Id3Frame(4, "TXXX", TextBody(3, Str(std::string("comment\0Said", 12))))})),
        {{kTagYear, "2021"}, {kTagComment, "Said"}}},
       {"v2.4 UTF-16 user text named Comment",
        Id3Tag(4, Id3Frame(4, "TXXX",
-                          TextBody(1, Cat({Utf16(u"Comment", false, true), zero16,
-                                           Utf16(u"Wide", false, true)})))),
+                          TextBody(1, Join({Utf16(u"Comment", false, true), zero16,
+                                            Utf16(u"Wide", false, true)})))),
        {{kTagComment, "Wide"}}},
       {"a timestamp outranks a year frame before or after it",
-       Id3Tag(4, Cat({Latin1Frame(4, "TYER", "1999"), Latin1Frame(4, "TDRC", "2021"),
-                      Latin1Frame(4, "TYER", "1998")})),
+       Id3Tag(4, Join({Latin1Frame(4, "TYER", "1999"), Latin1Frame(4, "TDRC", "2021"),
+                       Latin1Frame(4, "TYER", "1998")})),
        {{kTagYear, "2021"}}},
       {"a year frame alone is stored whole",
        Id3Tag(3, Latin1Frame(3, "TYER", "1999 or so")),
        {{kTagYear, "1999 or so"}}},
       {"a timestamp without leading digits gives no year",
-       Id3Tag(4, Cat({Latin1Frame(4, "TYER", "1999"), Latin1Frame(4, "TDRC", "-05")})),
+       Id3Tag(4, Join({Latin1Frame(4, "TYER", "1999"), Latin1Frame(4, "TDRC", "-05")})),
        {{kTagYear, "1999"}}},
       {"a short timestamp gives its digits",
        Id3Tag(4, Latin1Frame(4, "TDRC", "87")),
        {{kTagYear, "87"}}},
       {"a comment frame outranks a user text before or after it",
-       Id3Tag(3, Cat({Id3Frame(3, "TXXX", TextBody(0, Str(std::string("comment\0First", 13)))),
-                      Id3Frame(3, "COMM", Cat({Bytes{0}, Str("deu"), zero8, Str("Kommentar")})),
-                      Id3Frame(3, "TXXX", TextBody(0, Str(std::string("comment\0Last", 12))))})),
+       Id3Tag(3, Join({Id3Frame(3, "TXXX", TextBody(0, Str(std::string("comment\0First", 13)))),
+                       Id3Frame(3, "COMM", Join({Bytes{0}, Str("deu"), zero8, Str("Kommentar")})),
+                       Id3Frame(3, "TXXX", TextBody(0, Str(std::string("comment\0Last", 12))))})),
        {{kTagComment, "Kommentar"}}},
       {"other user texts and an empty comment text are not the comment",
-       Id3Tag(3, Cat({Id3Frame(3, "TXXX", TextBody(0, Str(std::string("comments\0No", 11)))),
-                      Id3Frame(3, "TXXX", TextBody(0, Str(std::string("commen\0No", 9)))),
-                      Id3Frame(3, "TXXX", TextBody(0, Str(std::string("comment\0", 8))))})),
+       Id3Tag(3, Join({Id3Frame(3, "TXXX", TextBody(0, Str(std::string("comments\0No", 11)))),
+                       Id3Frame(3, "TXXX", TextBody(0, Str(std::string("commen\0No", 9)))),
+                       Id3Frame(3, "TXXX", TextBody(0, Str(std::string("comment\0", 8))))})),
        {}},
       {"a comment frame that gives no text leaves a user text its place",
-       Id3Tag(3, Cat({Id3Frame(3, "COMM", Cat({Bytes{0}, Str("fra"), zero8})),
-                      Id3Frame(3, "TXXX", TextBody(0, Str(std::string("comment\0Kept", 12))))})),
+       Id3Tag(3, Join({Id3Frame(3, "COMM", Join({Bytes{0}, Str("fra"), zero8})),
+                       Id3Frame(3, "TXXX", TextBody(0, Str(std::string("comment\0Kept", 12))))})),
        {{kTagComment, "Kept"}}},
       {"v2.2 user text",
        Id3Tag(2, Id3Frame(2, "TXX", TextBody(0, Str(std::string("comment\0Old", 11))))),
        {{kTagComment, "Old"}}},
-      {"genre texts", Id3Tag(3, Cat({Latin1Frame(3, "TCON", "Rock")})), {{kTagGenre, "Rock"}}},
+      {"genre texts", Id3Tag(3, Join({Latin1Frame(3, "TCON", "Rock")})), {{kTagGenre, "Rock"}}},
       {"genre number with text after it is dropped",
        Id3Tag(3, Latin1Frame(3, "TCON", "(17)Rock")),
        {}},
@@ -163,28 +164,28 @@ TEST(Id3v2TagTest, TextFramesOfEveryVersionAndEncoding) {
        Id3Tag(3, Latin1Frame(3, "TCON", "(99999999999999999999)")),
        {{kTagGenre, "(12)Other"}}},
       {"unknown, compressed and encrypted frames are skipped",
-       Id3Tag(3, Cat({Latin1Frame(3, "TXXX", "nothing"),
-                      Id3Frame(3, "TALB", TextBody(0, Cat({Be32(100), Str("zip")})), 0x80),
-                      Id3Frame(3, "TPE1", TextBody(0, Str("secret")), 0x40),
-                      Latin1Frame(3, "TIT2", "Kept")})),
+       Id3Tag(3, Join({Latin1Frame(3, "TXXX", "nothing"),
+                       Id3Frame(3, "TALB", TextBody(0, Join({Be32(100), Str("zip")})), 0x80),
+                       Id3Frame(3, "TPE1", TextBody(0, Str("secret")), 0x40),
+                       Latin1Frame(3, "TIT2", "Kept")})),
        {{kTagTitle, "Kept"}}},
       {"v2.4 compressed frames are skipped, a data length is stepped over",
-       Id3Tag(4, Cat({Id3Frame(4, "TALB", TextBody(0, Str("zip")), 0x08),
-                      Id3Frame(4, "TIT2", Cat({Syncsafe(5), TextBody(0, Str("Data"))}), 0x01)})),
+       Id3Tag(4, Join({Id3Frame(4, "TALB", TextBody(0, Str("zip")), 0x08),
+                       Id3Frame(4, "TIT2", Join({Syncsafe(5), TextBody(0, Str("Data"))}), 0x01)})),
        {{kTagTitle, "Data"}}},
       {"empty and encoding-only frames store nothing",
-       Id3Tag(3, Cat({Id3Frame(3, "TIT2", Bytes{}), Id3Frame(3, "TPE1", Bytes{0}),
-                      Id3Frame(3, "COMM", Bytes{0, 'e', 'n'}), Latin1Frame(3, "TALB", "A")})),
+       Id3Tag(3, Join({Id3Frame(3, "TIT2", Bytes{}), Id3Frame(3, "TPE1", Bytes{0}),
+                       Id3Frame(3, "COMM", Bytes{0, 'e', 'n'}), Latin1Frame(3, "TALB", "A")})),
        {{kTagAlbum, "A"}}},
       {"an unknown encoding is skipped",
-       Id3Tag(3, Cat({Id3Frame(3, "TIT2", TextBody(7, Str("x"))), Latin1Frame(3, "TALB", "B")})),
+       Id3Tag(3, Join({Id3Frame(3, "TIT2", TextBody(7, Str("x"))), Latin1Frame(3, "TALB", "B")})),
        {{kTagAlbum, "B"}}},
       {"padding ends the walk",
        Id3Tag(3, Latin1Frame(3, "TIT2", "Before"), 0, 64),
        {{kTagTitle, "Before"}}},
   };
   for (const Case& c : cases) {
-    const ScanResult result = Scan(Cat({c.tag, kAudio}));
+    const ScanResult result = Scan(Join({c.tag, kAudio}));
     EXPECT_EQ(result.end, c.tag.size()) << c.name;
     EXPECT_EQ(result.tags, c.expected) << c.name;
   }
@@ -194,7 +195,7 @@ TEST(Id3v2TagTest, ReplayGainFrame) {
   auto rgad = [](float peak, std::uint32_t radio, std::uint32_t audiophile) {
     std::uint32_t bits;
     std::memcpy(&bits, &peak, sizeof bits);
-    return Id3Tag(3, Id3Frame(3, "RGAD", Cat({Be32(bits), Be16(radio), Be16(audiophile)})));
+    return Id3Tag(3, Id3Frame(3, "RGAD", Join({Be32(bits), Be16(radio), Be16(audiophile)})));
   };
   struct Case {
     Bytes tag;
@@ -209,7 +210,7 @@ TEST(Id3v2TagTest, ReplayGainFrame) {
       // A peak of exactly 1, an unset originator and swapped name codes.
       {rgad(1.0f, 0x2000 | 62, 0x2C3E), {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Scan(Cat({c.tag, kAudio})).tags, c.expected);
+  for (const Case& c : cases) EXPECT_EQ(Scan(Join({c.tag, kAudio})).tags, c.expected);
 }
 
 TEST(Id3v2TagTest, WhereTheAudioBegins) {
@@ -231,14 +232,14 @@ TEST(Id3v2TagTest, WhereTheAudioBegins) {
     std::string title;
   };
   const Case cases[] = {
-      {"size 00 00 02 01", Cat({sized, kAudio}), 0, 267, ""},
-      {"size byte of 0x80", Cat({highSizeByte, kAudio}), 0, 0, ""},
-      {"tag past the end of the file", Cat({pastEnd, kAudio}), 0, 0, ""},
-      {"version byte 0xFF", Cat({badVersion, kAudio}), 0, 0, ""},
-      {"footer", Cat({footer, kAudio}), 0, 10 + 12 + 10, "F"},
-      {"tag at an offset", Cat({kAudio, Id3Tag(3, title), kAudio}), 2 * 417, 2 * 417 + 10 + 12,
+      {"size 00 00 02 01", Join({sized, kAudio}), 0, 267, ""},
+      {"size byte of 0x80", Join({highSizeByte, kAudio}), 0, 0, ""},
+      {"tag past the end of the file", Join({pastEnd, kAudio}), 0, 0, ""},
+      {"version byte 0xFF", Join({badVersion, kAudio}), 0, 0, ""},
+      {"footer", Join({footer, kAudio}), 0, 10 + 12 + 10, "F"},
+      {"tag at an offset", Join({kAudio, Id3Tag(3, title), kAudio}), 2 * 417, 2 * 417 + 10 + 12,
        "T"},
-      {"future version: skipped, not parsed", Cat({Id3Tag(5, title), kAudio}), 0, 22, ""},
+      {"future version: skipped, not parsed", Join({Id3Tag(5, title), kAudio}), 0, 22, ""},
       {"no tag", kAudio, 0, 0, ""},
       {"only a tag", Id3Tag(3, title), 0, 22, "T"},
       {"shorter than a header", Str("ID3\3\0"), 0, 0, ""},
@@ -256,30 +257,30 @@ TEST(Id3v2TagTest, FooterEndsTheFrameWalkTenBytesEarlier) {
   // The second frame claims 5 bytes of the footer.
   const Bytes first = Latin1Frame(4, "TIT2", "Title");
   Bytes second = Latin1Frame(4, "TPE1", "Artist");
-  Bytes tag = Id3Tag(4, Cat({first, second}), 0x10);
+  Bytes tag = Id3Tag(4, Join({first, second}), 0x10);
   // Grow the second frame's size by 5 and the tag by nothing: the frame now
   // ends inside the footer.
   const size_t secondSize = 10 + first.size() + 4 + 3;
   tag[secondSize] = static_cast<std::uint8_t>(tag[secondSize] + 5);
-  const ScanResult result = Scan(Cat({tag, kAudio}));
+  const ScanResult result = Scan(Join({tag, kAudio}));
   EXPECT_EQ(result.end, tag.size());
   EXPECT_EQ(result.tags, (std::map<int, std::string>{{kTagTitle, "Title"}}));
 }
 
 TEST(Id3v2TagTest, ExtendedHeaders) {
-  const Bytes frames = Cat({Latin1Frame(3, "TIT2", "Ext"), Bytes(20, 0)});
+  const Bytes frames = Join({Latin1Frame(3, "TIT2", "Ext"), Bytes(20, 0)});
   // Version 3: size without itself (6), flags, padding size.
-  const Bytes v3 = Id3Tag(3, Cat({Be32(6), Bytes{0, 0}, Be32(20), frames}), 0x40);
+  const Bytes v3 = Id3Tag(3, Join({Be32(6), Bytes{0, 0}, Be32(20), frames}), 0x40);
   // Padding that claims more than the tag: no frame walk, the tag is still
   // stepped over.
   const Bytes v3HugePadding =
-      Id3Tag(3, Cat({Be32(6), Bytes{0, 0}, Be32(0xFFFFFFF0), frames}), 0x40);
-  const Bytes v3ShortSize = Id3Tag(3, Cat({Be32(2), Bytes{0, 0}, Be32(0), frames}), 0x40);
+      Id3Tag(3, Join({Be32(6), Bytes{0, 0}, Be32(0xFFFFFFF0), frames}), 0x40);
+  const Bytes v3ShortSize = Id3Tag(3, Join({Be32(2), Bytes{0, 0}, Be32(0), frames}), 0x40);
   // Version 4: syncsafe size including itself.
   const Bytes v4Frames = Latin1Frame(4, "TIT2", "Ext4");
-  const Bytes v4 = Id3Tag(4, Cat({Syncsafe(6), Bytes{1, 0}, v4Frames}), 0x40);
-  const Bytes v4ShortSize = Id3Tag(4, Cat({Syncsafe(3), Bytes{1, 0}, v4Frames}), 0x40);
-  const Bytes v4PastTag = Id3Tag(4, Cat({Syncsafe(0x0FFFFFFF), Bytes{1, 0}, v4Frames}), 0x40);
+  const Bytes v4 = Id3Tag(4, Join({Syncsafe(6), Bytes{1, 0}, v4Frames}), 0x40);
+  const Bytes v4ShortSize = Id3Tag(4, Join({Syncsafe(3), Bytes{1, 0}, v4Frames}), 0x40);
+  const Bytes v4PastTag = Id3Tag(4, Join({Syncsafe(0x0FFFFFFF), Bytes{1, 0}, v4Frames}), 0x40);
   struct Case {
     const char* name;
     Bytes tag;
@@ -294,7 +295,7 @@ TEST(Id3v2TagTest, ExtendedHeaders) {
       {"v2.4 size past the tag", v4PastTag, ""},
   };
   for (const Case& c : cases) {
-    const ScanResult result = Scan(Cat({c.tag, kAudio}));
+    const ScanResult result = Scan(Join({c.tag, kAudio}));
     EXPECT_EQ(result.end, c.tag.size()) << c.name;
     const auto it = result.tags.find(kTagTitle);
     EXPECT_EQ(it != result.tags.end() ? it->second : "", c.title) << c.name;
@@ -308,13 +309,13 @@ TEST(Id3v2TagTest, FrameSizesThatLieStopTheWalk) {
     Bytes badFrame;
   };
   const Case cases[] = {
-      {"v2.3 size 0xFFFFFFFF", Cat({Str("TPE1"), Be32(0xFFFFFFFF), Bytes{0, 0}, Str("\0x")})},
-      {"size one past the tag", Cat({Str("TPE1"), Be32(3), Bytes{0, 0}, Str("\0x")})},
-      {"header cut by the tag end", Cat({Str("TPE1"), Be16(0)})},
+      {"v2.3 size 0xFFFFFFFF", Join({Str("TPE1"), Be32(0xFFFFFFFF), Bytes{0, 0}, Str("\0x")})},
+      {"size one past the tag", Join({Str("TPE1"), Be32(3), Bytes{0, 0}, Str("\0x")})},
+      {"header cut by the tag end", Join({Str("TPE1"), Be16(0)})},
   };
   for (const Case& c : cases) {
-    const Bytes tag = Id3Tag(3, Cat({good, c.badFrame}));
-    const ScanResult result = Scan(Cat({tag, kAudio}));
+    const Bytes tag = Id3Tag(3, Join({good, c.badFrame}));
+    const ScanResult result = Scan(Join({tag, kAudio}));
     EXPECT_EQ(result.end, tag.size()) << c.name;
     EXPECT_EQ(result.tags, (std::map<int, std::string>{{kTagTitle, "Good"}})) << c.name;
   }
@@ -324,7 +325,7 @@ TEST(Id3v2TagTest, LargeFramesAreReadOnlyInPart) {
   // A 3 MB comment: the text kept is its beginning.
   Bytes text(3u << 20, 'x');
   const Bytes tag = Id3Tag(3, Id3Frame(3, "TIT2", TextBody(0, text)));
-  const ScanResult result = Scan(Cat({tag, kAudio}));
+  const ScanResult result = Scan(Join({tag, kAudio}));
   EXPECT_EQ(result.end, tag.size());
   ASSERT_EQ(result.tags.count(kTagTitle), 1u);
   EXPECT_GT(result.tags.at(kTagTitle).size(), 1000u);

@@ -54,8 +54,7 @@ ReadResult ReadMpeg(const Bytes& file, int descIndex = kMp3Desc,
   result.gap = reader->gapSamples();
 
   for (int pass = 0; pass < 2; ++pass) {
-    RecordingSink sink;
-    sink.channelCount = result.channels;
+    RecordingSink sink(static_cast<int>(result.channels));
     Connect(reader.get(), &sink);
     const ResultCode run = sink.Run();
     Disconnect(&sink);
@@ -94,7 +93,7 @@ TEST(MpegFileReaderTest, SilentFramesFormatAndLength) {
 }
 
 TEST(MpegFileReaderTest, MonoFirstFrameInAStereoStream) {
-  const ReadResult r = ReadMpeg(Cat({SilentFrame(true), SilentFrames(3)}));
+  const ReadResult r = ReadMpeg(Join({SilentFrame(true), SilentFrames(3)}));
   ASSERT_EQ(r.open, kOk);
   EXPECT_EQ(r.channels, 2u);
   EXPECT_EQ(r.length(), 4 * kFrameSamples);
@@ -107,18 +106,18 @@ TEST(MpegFileReaderTest, TagsOfEveryKindAroundTheFrames) {
   const Bytes zero8 = {0};
   const Bytes zero16 = {0, 0};
   const Bytes v23 = Id3Tag(3,
-                           Cat({Id3Frame(3, "TIT2", TextBody(0, Str("Title 2.3"))),
-                                Id3Frame(3, "TPE1", TextBody(1, Utf16(u"Artist", false, true))),
-                                Id3Frame(3, "COMM",
-                                         Cat({Bytes{1}, Str("eng"), Utf16(u"", false, true), zero16,
-                                              Utf16(u"Wide comment", false, true)})),
-                                Id3Frame(3, "TCON", TextBody(0, Str("(17)"))),
-                                Id3Frame(3, "TRCK", TextBody(0, Str("5/10")))}),
+                           Join({Id3Frame(3, "TIT2", TextBody(0, Str("Title 2.3"))),
+                                 Id3Frame(3, "TPE1", TextBody(1, Utf16(u"Artist", false, true))),
+                                 Id3Frame(3, "COMM",
+                                          Join({Bytes{1}, Str("eng"), Utf16(u"", false, true),
+                                                zero16, Utf16(u"Wide comment", false, true)})),
+                                 Id3Frame(3, "TCON", TextBody(0, Str("(17)"))),
+                                 Id3Frame(3, "TRCK", TextBody(0, Str("5/10")))}),
                            0, 100);
   const Bytes v24 = Id3Tag(
-      4, Cat({Id3Frame(4, "TIT2", TextBody(3, Str("T\xC3\xADtulo"))),
-              Id3Frame(4, "TALB", TextBody(2, Utf16(u"Album", true, false))),
-              Id3Frame(4, "COMM", Cat({Bytes{3}, Str("eng"), zero8, Str("UTF-8 comment")}))}));
+      4, Join({Id3Frame(4, "TIT2", TextBody(3, Str("T\xC3\xADtulo"))),
+               Id3Frame(4, "TALB", TextBody(2, Utf16(u"Album", true, false))),
+               Id3Frame(4, "COMM", Join({Bytes{3}, Str("eng"), zero8, Str("UTF-8 comment")}))}));
   const Bytes v1 = Id3v1("V1 title", "V1 artist", "V1 album", "2004", "V1 comment", 9, 17);
   const Bytes lyrics = Lyrics3v2("IND0000210LYR00011la la la la");
 
@@ -129,17 +128,17 @@ TEST(MpegFileReaderTest, TagsOfEveryKindAroundTheFrames) {
   };
   const Case cases[] = {
       {"ID3v2.3 with UTF-16",
-       Cat({v23, SilentFrames(4)}),
+       Join({v23, SilentFrames(4)}),
        {{kTagTitle, "Title 2.3"},
         {kTagArtist, "Artist"},
         {kTagComment, "Wide comment"},
         {kTagGenre, "(17)Rock"},
         {kTagTrack, "5"}}},
       {"ID3v2.4 with UTF-8 and UTF-16 without byte-order mark",
-       Cat({v24, SilentFrames(4)}),
+       Join({v24, SilentFrames(4)}),
        {{kTagTitle, "T\xC3\xADtulo"}, {kTagAlbum, "Album"}, {kTagComment, "UTF-8 comment"}}},
       {"ID3v1.1 and Lyrics3v2 at the end",
-       Cat({SilentFrames(4), lyrics, v1}),
+       Join({SilentFrames(4), lyrics, v1}),
        {{kTagTitle, "V1 title"},
         {kTagArtist, "V1 artist"},
         {kTagAlbum, "V1 album"},
@@ -148,7 +147,7 @@ TEST(MpegFileReaderTest, TagsOfEveryKindAroundTheFrames) {
         {kTagGenre, "(17)Rock"},
         {kTagTrack, "9"}}},
       {"all of them: ID3v1 has the last word",
-       Cat({v23, SilentFrames(4), lyrics, v1}),
+       Join({v23, SilentFrames(4), lyrics, v1}),
        {{kTagTitle, "V1 title"},
         {kTagArtist, "V1 artist"},
         {kTagComment, "V1 comment"},
@@ -176,14 +175,14 @@ TEST(MpegFileReaderTest, InfoFrameGapOnSilence) {
   };
   const Case cases[] = {
       // The Info frame itself is not audio: 10 frames remain.
-      {"delay 576, padding 1000", Cat({InfoFrame(576, 1000), SilentFrames(10)}), kOk,
+      {"delay 576, padding 1000", Join({InfoFrame(576, 1000), SilentFrames(10)}), kOk,
        10 * kFrameSamples - 1576},
-      {"Xing, mono", Cat({InfoFrame(576, 1000, true, "Xing"), SilentFrames(3, true)}), kOk,
+      {"Xing, mono", Join({InfoFrame(576, 1000, true, "Xing"), SilentFrames(3, true)}), kOk,
        3 * kFrameSamples - 1576},
-      {"no gap announced", Cat({InfoFrame(0, 0), SilentFrames(2)}), kOk, 2 * kFrameSamples},
-      {"gap of 1776 over 1152 samples", Cat({InfoFrame(576, 1200), SilentFrames(1)}), kInvalidFile,
+      {"no gap announced", Join({InfoFrame(0, 0), SilentFrames(2)}), kOk, 2 * kFrameSamples},
+      {"gap of 1776 over 1152 samples", Join({InfoFrame(576, 1200), SilentFrames(1)}), kInvalidFile,
        0},
-      {"gap equal to the samples", Cat({InfoFrame(576, 576), SilentFrames(1)}), kInvalidFile, 0},
+      {"gap equal to the samples", Join({InfoFrame(576, 576), SilentFrames(1)}), kInvalidFile, 0},
       {"only the Info frame", InfoFrame(576, 1000), kNoAudioData, 0},
   };
   for (const Case& c : cases) {
@@ -221,7 +220,7 @@ TEST(MpegFileReaderTest, GapDropsEncoderAndDecoderDelayAtTheStartAndPaddingAtThe
       {576, 100, 676},
   };
   for (const Case& c : cases) {
-    const ReadResult r = ReadMpeg(Cat({InfoFrame(c.delay, c.padding), stream}));
+    const ReadResult r = ReadMpeg(Join({InfoFrame(c.delay, c.padding), stream}));
     ASSERT_EQ(r.open, kOk);
     const u32 expected = plain.frames - c.delay - c.padding;
     EXPECT_EQ(r.frames, expected) << c.delay << "/" << c.padding;
@@ -250,14 +249,14 @@ TEST(MpegFileReaderTest, SystemStreamDeliversTheAudioOfItsFirstAudioStream) {
   EXPECT_EQ(system.samples, plain.samples);
 
   // A second audio stream listed after the first is left out.
-  Bytes twoStreams = Cat({PackHeader(), SystemHeader({0xC0, 0xC1})});
+  Bytes twoStreams = Join({PackHeader(), SystemHeader({0xC0, 0xC1})});
   const Bytes other = SilentFrames(3);
   for (size_t at = 0; at < elementary.size(); at += 1500) {
     const size_t size = std::min<size_t>(1500, elementary.size() - at);
     twoStreams =
-        Cat({twoStreams, Packet(0xC1, other),
-             Packet(0xC0, Bytes(elementary.begin() + static_cast<std::ptrdiff_t>(at),
-                                elementary.begin() + static_cast<std::ptrdiff_t>(at + size)))});
+        Join({twoStreams, Packet(0xC1, other),
+              Packet(0xC0, Bytes(elementary.begin() + static_cast<std::ptrdiff_t>(at),
+                                 elementary.begin() + static_cast<std::ptrdiff_t>(at + size)))});
   }
   const ReadResult first = ReadMpeg(twoStreams, kSystemDesc, "two.mpg");
   ASSERT_EQ(first.open, kOk);
@@ -325,9 +324,9 @@ TEST(MpegFileReaderTest, BadInput) {
   // looks like an ID3v1 tag, and a Lyrics3 block whose start lies inside the
   // ID3v2 tag.
   const Bytes overlapping = Id3Tag(
-      3, Cat({Id3Frame(3, "TIT2", TextBody(0, Str("x"))), Id3v1("t", "", "", "", "", 0, 0)}));
+      3, Join({Id3Frame(3, "TIT2", TextBody(0, Str("x"))), Id3v1("t", "", "", "", "", 0, 0)}));
   const Bytes lyricsInsideTag =
-      Cat({Id3Tag(3, Cat({Str("LYRICSBEGIN"), Bytes(200, 0)})), Str("000211LYRICS200")});
+      Join({Id3Tag(3, Join({Str("LYRICSBEGIN"), Bytes(200, 0)})), Str("000211LYRICS200")});
 
   struct Case {
     const char* name;
@@ -342,29 +341,29 @@ TEST(MpegFileReaderTest, BadInput) {
       {"only an ID3v2 tag", Id3Tag(3, Id3Frame(3, "TIT2", TextBody(0, Str("x")))), kMp3Desc,
        kNoAudioData, 0, 0},
       {"an ID3v2 tag and bytes that are no frames",
-       Cat({Id3Tag(3, Bytes(20, 0)), Bytes(3000, 0x11)}), kMp3Desc, kInvalidFile, 0, 0},
+       Join({Id3Tag(3, Bytes(20, 0)), Bytes(3000, 0x11)}), kMp3Desc, kInvalidFile, 0, 0},
       // A tag is looked for only in files longer than one.
       {"only an ID3v1 tag", Id3v1("t", "", "", "", "", 0, 0), kMp3Desc, kInvalidFile, 0, 0},
-      {"an ID3v1 tag after a byte", Cat({Bytes{0}, Id3v1("t", "", "", "", "", 0, 0)}), kMp3Desc,
+      {"an ID3v1 tag after a byte", Join({Bytes{0}, Id3v1("t", "", "", "", "", 0, 0)}), kMp3Desc,
        kInvalidFile, 0, 0},
       {"an ID3v1 tag after an ID3v2 tag",
-       Cat({Id3Tag(3, Bytes(10, 0)), Id3v1("t", "", "", "", "", 0, 0)}), kMp3Desc, kNoAudioData, 0,
+       Join({Id3Tag(3, Bytes(10, 0)), Id3v1("t", "", "", "", "", 0, 0)}), kMp3Desc, kNoAudioData, 0,
        0},
       {"ID3v2 and ID3v1 overlapping", overlapping, kMp3Desc, kNoAudioData, 0, 0},
       {"Lyrics3 reaching into the ID3v2 tag", lyricsInsideTag, kMp3Desc, kNoAudioData, 0, 0},
-      {"a tag whose size runs past the end", Cat({tagPastEnd, frames}), kMp3Desc, kOk,
+      {"a tag whose size runs past the end", Join({tagPastEnd, frames}), kMp3Desc, kOk,
        5 * kFrameSamples, 5 * kFrameSamples},
       {"a truncated last frame", truncated, kMp3Desc, kOk, 4 * kFrameSamples, 5 * kFrameSamples},
       {"a Xing header at the end of the data", xingAtEnd, kMp3Desc, kInvalidFile, 0, 0},
       {"garbage", Bytes(5000, 0x5A), kMp3Desc, kInvalidFile, 0, 0},
       {"random bytes", randomBytes, kMp3Desc, kInvalidFile, 0, 0},
       {"one frame and nothing else", SilentFrame(), kMp3Desc, kOk, kFrameSamples, kFrameSamples},
-      {"one frame and junk", Cat({SilentFrame(), Bytes(100, 0x33)}), kMp3Desc, kInvalidFile, 0, 0},
+      {"one frame and junk", Join({SilentFrame(), Bytes(100, 0x33)}), kMp3Desc, kInvalidFile, 0, 0},
       {"a system stream that ends inside a packet", Bytes(system.begin(), system.end() - 700),
        kSystemDesc, kOk, 1 * kFrameSamples, 4 * kFrameSamples},
       {"a system stream cut inside a packet header", Bytes(system.begin(), system.begin() + 40),
        kSystemDesc, kInvalidFile, 0, 0},
-      {"a system stream without a system header", Cat({PackHeader(), Packet(0xC0, frames)}),
+      {"a system stream without a system header", Join({PackHeader(), Packet(0xC0, frames)}),
        kSystemDesc, kInvalidFile, 0, 0},
       {"an elementary stream read as a system stream", frames, kSystemDesc, kInvalidFile, 0, 0},
   };

@@ -14,20 +14,14 @@
 #include "core/PullSink.h"
 #include "core/TaggedSource.h"
 #include "platform/File.h"
+#include "support/Bytes.h"
+#include "support/FakeStages.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {
 
-using Bytes = std::vector<std::uint8_t>;
-
 inline Bytes Str(const std::string& text) {
   return Bytes(text.begin(), text.end());
-}
-
-inline Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
 }
 
 inline Bytes Be32(std::uint32_t v) {
@@ -67,24 +61,24 @@ inline Bytes Utf16(const std::u16string& text, bool bigEndian, bool bom) {
 inline Bytes Id3Frame(int version, const std::string& id, const Bytes& body,
                       std::uint8_t secondFlags = 0) {
   const auto size = static_cast<std::uint32_t>(body.size());
-  if (version <= 2) return Cat({Str(id.substr(0, 3)), Be24(size), body});
-  return Cat({Str(id), version == 4 ? Syncsafe(size) : Be32(size), Bytes{0, secondFlags}, body});
+  if (version <= 2) return Join({Str(id.substr(0, 3)), Be24(size), body});
+  return Join({Str(id), version == 4 ? Syncsafe(size) : Be32(size), Bytes{0, secondFlags}, body});
 }
 
 // A text frame body: the encoding byte and the text.
 inline Bytes TextBody(std::uint8_t encoding, const Bytes& text) {
-  return Cat({Bytes{encoding}, text});
+  return Join({Bytes{encoding}, text});
 }
 
 // An ID3v2 tag around `frames`, with `padding` zero bytes after them.
 inline Bytes Id3Tag(int version, const Bytes& frames, std::uint8_t flags = 0,
                     std::uint32_t padding = 0) {
-  Bytes body = Cat({frames, Bytes(padding, 0)});
-  Bytes tag = Cat({Str("ID3"), Bytes{static_cast<std::uint8_t>(version), 0, flags},
-                   Syncsafe(static_cast<std::uint32_t>(body.size())), body});
+  Bytes body = Join({frames, Bytes(padding, 0)});
+  Bytes tag = Join({Str("ID3"), Bytes{static_cast<std::uint8_t>(version), 0, flags},
+                    Syncsafe(static_cast<std::uint32_t>(body.size())), body});
   if (flags & 0x10) {
-    tag = Cat({tag, Str("3DI"), Bytes{static_cast<std::uint8_t>(version), 0, flags},
-               Syncsafe(static_cast<std::uint32_t>(body.size()))});
+    tag = Join({tag, Str("3DI"), Bytes{static_cast<std::uint8_t>(version), 0, flags},
+                Syncsafe(static_cast<std::uint32_t>(body.size()))});
   }
   return tag;
 }
@@ -103,8 +97,8 @@ inline Bytes Id3v1(const std::string& title, const std::string& artist, const st
     commentField[28] = 0;
     commentField[29] = static_cast<std::uint8_t>(track);
   }
-  return Cat({Str("TAG"), Field(title, 30), Field(artist, 30), Field(album, 30), Field(year, 4),
-              commentField, Bytes{static_cast<std::uint8_t>(genre)}});
+  return Join({Str("TAG"), Field(title, 30), Field(artist, 30), Field(album, 30), Field(year, 4),
+               commentField, Bytes{static_cast<std::uint8_t>(genre)}});
 }
 
 // A Lyrics3 version 2 block: "LYRICSBEGIN", `fields`, the size, "LYRICS200".
@@ -144,7 +138,7 @@ inline Bytes InfoFrame(std::uint32_t delay, std::uint32_t padding, bool mono = f
                        const char* marker = "Info") {
   Bytes frame = SilentFrame(mono);
   std::uint32_t at = mono ? 21 : 36;
-  const Bytes header = Cat({Str(marker), Be32(3), Be32(100), Be32(100 * kFrameBytes)});
+  const Bytes header = Join({Str(marker), Be32(3), Be32(100), Be32(100 * kFrameBytes)});
   std::copy(header.begin(), header.end(), frame.begin() + at);
   at += static_cast<std::uint32_t>(header.size());
   const Bytes version = Str("LAME3.100");
@@ -158,13 +152,13 @@ inline Bytes InfoFrame(std::uint32_t delay, std::uint32_t padding, bool mono = f
 // MPEG-1 system stream pieces: a pack header, a system header listing
 // `streams`, and packets.
 inline Bytes PackHeader() {
-  return Cat({Be32(0x1BA), Bytes{0x21, 0x00, 0x01, 0x00, 0x01, 0x80, 0x00, 0x01}});
+  return Join({Be32(0x1BA), Bytes{0x21, 0x00, 0x01, 0x00, 0x01, 0x80, 0x00, 0x01}});
 }
 
 inline Bytes SystemHeader(const std::vector<std::uint8_t>& streams) {
   Bytes body = {0x80, 0x00, 0x01, 0x04, 0xE1, 0xFF};
-  for (std::uint8_t id : streams) body = Cat({body, Bytes{id, 0xE0, 0x20}});
-  return Cat({Be32(0x1BB), Be16(static_cast<std::uint32_t>(body.size())), body});
+  for (std::uint8_t id : streams) body = Join({body, Bytes{id, 0xE0, 0x20}});
+  return Join({Be32(0x1BB), Be16(static_cast<std::uint32_t>(body.size())), body});
 }
 
 // A packet of stream `id`; with `timeStamp` its header carries a
@@ -173,26 +167,26 @@ inline Bytes SystemHeader(const std::vector<std::uint8_t>& streams) {
 inline Bytes Packet(std::uint8_t id, const Bytes& payload, bool timeStamp = false,
                     int stuffing = 0) {
   Bytes header(static_cast<size_t>(stuffing), 0xFF);
-  header = Cat({header, timeStamp ? Bytes{0x21, 0x00, 0x01, 0x00, 0x01} : Bytes{0x0F}});
-  const Bytes body = Cat({header, payload});
-  return Cat({Be32(0x100u | id), Be16(static_cast<std::uint32_t>(body.size())), body});
+  header = Join({header, timeStamp ? Bytes{0x21, 0x00, 0x01, 0x00, 0x01} : Bytes{0x0F}});
+  const Bytes body = Join({header, payload});
+  return Join({Be32(0x100u | id), Be16(static_cast<std::uint32_t>(body.size())), body});
 }
 
 // An elementary audio stream cut into packets of stream 0xC0 of at most
 // `chunk` bytes, each pack holding a video packet too; the system header
 // lists the audio stream first.
 inline Bytes SystemStreamOf(const Bytes& audio, size_t chunk = 2000) {
-  Bytes stream = Cat({PackHeader(), SystemHeader({0xC0, 0xE0})});
+  Bytes stream = Join({PackHeader(), SystemHeader({0xC0, 0xE0})});
   int n = 0;
   for (size_t at = 0; at < audio.size(); at += chunk, ++n) {
     const size_t size = std::min(chunk, audio.size() - at);
     const Bytes payload(audio.begin() + static_cast<std::ptrdiff_t>(at),
                         audio.begin() + static_cast<std::ptrdiff_t>(at + size));
-    if (n > 0) stream = Cat({stream, PackHeader()});
-    stream = Cat(
+    if (n > 0) stream = Join({stream, PackHeader()});
+    stream = Join(
         {stream, Packet(0xE0, Bytes(100, 0x47), true), Packet(0xC0, payload, n % 2 == 0, n % 3)});
   }
-  return Cat({stream, Be32(0x1B9)});
+  return Join({stream, Be32(0x1B9)});
 }
 
 // Writes `bytes` to a scratch file and keeps it open for reading.
@@ -232,27 +226,6 @@ class TagCollector : public TaggedSource {
     const char* text = GetTag(index);
     return text != nullptr ? text : "";
   }
-};
-
-// Records every block it is given, channel by channel.
-class RecordingSink : public PullSink {
- public:
-  RecordingSink() : PullSink("Recording sink") {}
-  ResultCode Write(float** channels, u32 frames) override {
-    if (samples.empty()) samples.resize(channelCount);
-    for (u32 c = 0; c < channelCount; ++c) {
-      samples[c].insert(samples[c].end(), channels[c], channels[c] + frames);
-    }
-    ++blocks;
-    largestBlock = frames > largestBlock ? frames : largestBlock;
-    return kOk;
-  }
-  size_t length() const { return samples.empty() ? 0 : samples[0].size(); }
-
-  u32 channelCount = 1;
-  std::vector<std::vector<float>> samples;
-  int blocks = 0;
-  u32 largestBlock = 0;
 };
 
 }  // namespace audio::test

@@ -8,6 +8,7 @@
 #include "core/FormatRegistry.h"
 #include "formats/mpeg/MpegFormat.h"
 #include "mpeg/MpegFixtures.h"
+#include "support/WavFileBuilder.h"
 
 namespace audio::test {
 namespace {
@@ -30,15 +31,15 @@ TEST(MpegFormatTest, ElementaryProbe) {
     int score;
   };
   const Case cases[] = {
-      {"RIFF", Head(Cat({Str("RIFF"), Bytes(4, 0), Str("WAVE"), frame})), 0},
-      {"RIFF before a frame", Head(Cat({Str("RIFF"), frame})), 0},
+      {"RIFF", Head(Join({Str("RIFF"), Bytes(4, 0), Str("WAVE"), frame})), 0},
+      {"RIFF before a frame", Head(Join({Str("RIFF"), frame})), 0},
       {"frame at the start", Head(frame), 3},
       {"Layer I without CRC", Head({0xFF, 0xFF, 0x90, 0x00}), 3},
       {"MPEG-2.5 Layer III", Head({0xFF, 0xE3, 0x40, 0x00}), 3},
-      {"frame after an ID3v2 tag", Head(Cat({smallTag, frame})), 3},
+      {"frame after an ID3v2 tag", Head(Join({smallTag, frame})), 3},
       {"tag reaching past the limit", Head(bigTag), 2},
       // The search ends 4064 bytes into the head, before this tag does.
-      {"tag just inside the limit, sync after it", Head(Cat({fittingTag, frame})), 2},
+      {"tag just inside the limit, sync after it", Head(Join({fittingTag, frame})), 2},
       {"no sync", Head(Str("just some text")), 2},
       {"reserved version", Head({0xFF, 0xEB, 0x90, 0x00}), 1},
       {"reserved layer", Head({0xFF, 0xF9, 0x90, 0x00}), 1},
@@ -46,10 +47,10 @@ TEST(MpegFormatTest, ElementaryProbe) {
       {"reserved sampling rate", Head({0xFF, 0xFB, 0x9C, 0x00}), 1},
       {"sync 1023 bytes in", Head(frame, 1023), 3},
       {"sync 1024 bytes in", Head(frame, 1024), 2},
-      {"sync 1023 bytes after a tag", Head(Cat({smallTag, Bytes(1023, 0), frame})), 3},
-      {"sync 1024 bytes after a tag", Head(Cat({smallTag, Bytes(1024, 0), frame})), 2},
-      {"sync at byte 4063", Head(Cat({Id3Tag(3, Bytes(3100, 0)), Bytes(953, 0), frame})), 3},
-      {"sync at byte 4064", Head(Cat({Id3Tag(3, Bytes(3100, 0)), Bytes(954, 0), frame})), 2},
+      {"sync 1023 bytes after a tag", Head(Join({smallTag, Bytes(1023, 0), frame})), 3},
+      {"sync 1024 bytes after a tag", Head(Join({smallTag, Bytes(1024, 0), frame})), 2},
+      {"sync at byte 4063", Head(Join({Id3Tag(3, Bytes(3100, 0)), Bytes(953, 0), frame})), 3},
+      {"sync at byte 4064", Head(Join({Id3Tag(3, Bytes(3100, 0)), Bytes(954, 0), frame})), 2},
   };
   for (const Case& c : cases) EXPECT_EQ(ProbeMpegAudio(c.head.data()), c.score) << c.name;
 }
@@ -126,9 +127,7 @@ class DetectionTest : public ::testing::Test {
 };
 
 Bytes MinimalWav() {
-  Bytes wav = Cat({Str("RIFF"), Bytes{36 + 8, 0, 0, 0}, Str("WAVEfmt "), Bytes{16, 0, 0, 0},
-                   Bytes{1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0}, Str("data"),
-                   Bytes{8, 0, 0, 0}, Bytes(8, 0)});
+  Bytes wav = Pcm16Wave(1, 8000, std::vector<i16>(4, 0));
   // A frame sync inside the samples must not matter.
   wav[44] = 0xFF;
   wav[45] = 0xFB;

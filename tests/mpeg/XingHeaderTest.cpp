@@ -17,15 +17,15 @@ Bytes Mpeg2Frame(bool mono) {
 }
 
 Bytes WithHeaderAt(Bytes frame, u32 at, u32 flags, u32 delay, u32 padding) {
-  Bytes fields = Cat({Str("Xing"), Be32(flags)});
+  Bytes fields = Join({Str("Xing"), Be32(flags)});
   for (u32 bit = 1; bit <= 8; bit <<= 1) {
-    if (flags & bit) fields = Cat({fields, Bytes(bit == 4 ? 100 : 4, 0)});
+    if (flags & bit) fields = Join({fields, Bytes(bit == 4 ? 100 : 4, 0)});
   }
   Bytes extension(24, 0);
   extension[21] = static_cast<std::uint8_t>(delay >> 4);
   extension[22] = static_cast<std::uint8_t>(((delay & 0xF) << 4) | (padding >> 8));
   extension[23] = static_cast<std::uint8_t>(padding);
-  fields = Cat({fields, extension});
+  fields = Join({fields, extension});
   if (frame.size() < at + fields.size()) frame.resize(at + fields.size(), 0);
   std::copy(fields.begin(), fields.end(), frame.begin() + at);
   return frame;
@@ -44,24 +44,24 @@ TEST(XingHeaderTest, GapAndFrame) {
     u32 frameBytes;
   };
   const Case cases[] = {
-      {"Info, MPEG-1 stereo", Cat({InfoFrame(576, 1105), SilentFrames(2)}), true, 576, 1105, 0,
+      {"Info, MPEG-1 stereo", Join({InfoFrame(576, 1105), SilentFrames(2)}), true, 576, 1105, 0,
        417},
-      {"Xing, MPEG-1 mono", Cat({InfoFrame(576, 1000, true, "Xing"), SilentFrames(2, true)}), true,
+      {"Xing, MPEG-1 mono", Join({InfoFrame(576, 1000, true, "Xing"), SilentFrames(2, true)}), true,
        576, 1000, 0, 417},
-      {"delay above 3000 counts as 0", Cat({InfoFrame(3500, 1105), SilentFrames(2)}), true, 0, 1105,
-       0, 417},
-      {"padding above 3000 counts as 0", Cat({InfoFrame(576, 4000), SilentFrames(2)}), true, 576, 0,
-       0, 417},
+      {"delay above 3000 counts as 0", Join({InfoFrame(3500, 1105), SilentFrames(2)}), true, 0,
+       1105, 0, 417},
+      {"padding above 3000 counts as 0", Join({InfoFrame(576, 4000), SilentFrames(2)}), true, 576,
+       0, 0, 417},
       {"MPEG-2 stereo, every optional field", WithHeaderAt(Mpeg2Frame(false), 21, 15, 1152, 300),
        true, 1152, 300, 0, 208},
-      {"MPEG-2 mono", Cat({WithHeaderAt(Mpeg2Frame(true), 13, 1, 50, 60), Mpeg2Frame(true)}), true,
+      {"MPEG-2 mono", Join({WithHeaderAt(Mpeg2Frame(true), 13, 1, 50, 60), Mpeg2Frame(true)}), true,
        50, 60, 0, 208},
-      {"junk before the frame", Cat({Bytes(5, 0x11), InfoFrame(100, 200), SilentFrames(1)}), true,
+      {"junk before the frame", Join({Bytes(5, 0x11), InfoFrame(100, 200), SilentFrames(1)}), true,
        100, 200, 5, 417},
-      {"free format: no frame length", Cat({freeFormat, SilentFrames(1)}), true, 576, 1105, 0, 0},
+      {"free format: no frame length", Join({freeFormat, SilentFrames(1)}), true, 576, 1105, 0, 0},
       {"no header", SilentFrames(3), false, 0, 0, 0, 0},
-      {"header at the wrong offset", Cat({WithHeaderAt(SilentFrame(), 21, 0, 576, 1105)}), false, 0,
-       0, 0, 0},
+      {"header at the wrong offset", Join({WithHeaderAt(SilentFrame(), 21, 0, 576, 1105)}), false,
+       0, 0, 0, 0},
       {"no sync", Bytes(3000, 0x42), false, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST(XingHeaderTest, FieldsPastTheScannedBytesAreNotRead) {
   // frame. Regions that stop earlier, or a scan window that a late sync
   // leaves short, give no gap.
   const Bytes frame = WithHeaderAt(SilentFrame(), 36, 15, 576, 1105);
-  const Bytes lateSync = Cat({Bytes(2048 - 130, 0), frame});
+  const Bytes lateSync = Join({Bytes(2048 - 130, 0), frame});
   struct Case {
     const char* name;
     Bytes file;

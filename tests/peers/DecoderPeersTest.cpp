@@ -18,6 +18,7 @@
 #include "platform/File.h"
 #include "support/CommandRunner.h"
 #include "support/TestSupport.h"
+#include "support/WavFileBuilder.h"
 
 namespace audio::test {
 namespace {
@@ -30,7 +31,7 @@ bool HaveTools() {
 // different in the two channels.
 void WriteTestSignal(const std::string& path, int rate, int channels, double seconds) {
   const std::size_t frames = static_cast<std::size_t>(rate * seconds);
-  std::vector<std::uint8_t> data;
+  std::vector<i16> samples;
   std::uint32_t noise = 12345;
   const double pi = 3.14159265358979323846;
   for (std::size_t i = 0; i < frames; ++i) {
@@ -43,36 +44,10 @@ void WriteTestSignal(const std::string& path, int rate, int channels, double sec
                            0.10 * std::sin(2 * pi * 0.093 * rate * t + c) +
                            0.05 * std::sin(2 * pi * 0.27 * rate * t);
       const double x = tones + 0.12 * sweep * (c == 0 ? 1.0 : -0.7) + n;
-      const auto s = static_cast<std::int16_t>(std::lround(x * 32767.0));
-      data.push_back(static_cast<std::uint8_t>(s & 0xFF));
-      data.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+      samples.push_back(static_cast<i16>(std::lround(x * 32767.0)));
     }
   }
-  std::vector<std::uint8_t> file;
-  const auto put32 = [&file](std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) file.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-  };
-  const auto put16 = [&file](std::uint32_t v) {
-    for (int k = 0; k < 2; ++k) file.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-  };
-  const auto tag = [&file](const char* t) {
-    for (int k = 0; k < 4; ++k) file.push_back(static_cast<std::uint8_t>(t[k]));
-  };
-  tag("RIFF");
-  put32(static_cast<std::uint32_t>(36 + data.size()));
-  tag("WAVE");
-  tag("fmt ");
-  put32(16);
-  put16(1);
-  put16(static_cast<std::uint32_t>(channels));
-  put32(static_cast<std::uint32_t>(rate));
-  put32(static_cast<std::uint32_t>(rate * channels * 2));
-  put16(static_cast<std::uint32_t>(channels * 2));
-  put16(16);
-  tag("data");
-  put32(static_cast<std::uint32_t>(data.size()));
-  file.insert(file.end(), data.begin(), data.end());
-  WriteWholeFile(path, file);
+  WriteWholeFile(path, Pcm16Wave(static_cast<u32>(channels), static_cast<u32>(rate), samples));
 }
 
 struct Planar {

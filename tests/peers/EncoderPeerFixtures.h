@@ -13,6 +13,7 @@
 #include "core/Types.h"
 #include "support/CommandRunner.h"
 #include "support/TestSupport.h"
+#include "support/WavFileBuilder.h"
 
 namespace audio::test::encoderpeers {
 
@@ -54,34 +55,10 @@ inline std::vector<std::vector<double>> DecodeWithFfmpeg(const std::string& path
   return planes;
 }
 
-inline void Put16(std::vector<u8>* out, u32 v) {
-  out->push_back(static_cast<u8>(v));
-  out->push_back(static_cast<u8>(v >> 8));
-}
-inline void Put32(std::vector<u8>* out, u32 v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 // A 16-bit PCM WAV file of interleaved samples.
 inline void WriteWav(const std::string& path, int channels, int rate,
                      const std::vector<i16>& samples) {
-  std::vector<u8> file;
-  const u32 dataSize = static_cast<u32>(samples.size() * 2);
-  file.insert(file.end(), {'R', 'I', 'F', 'F'});
-  Put32(&file, 36 + dataSize);
-  file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(&file, 16);
-  Put16(&file, 1);
-  Put16(&file, static_cast<u32>(channels));
-  Put32(&file, static_cast<u32>(rate));
-  Put32(&file, static_cast<u32>(rate * channels * 2));
-  Put16(&file, static_cast<u32>(channels * 2));
-  Put16(&file, 16);
-  file.insert(file.end(), {'d', 'a', 't', 'a'});
-  Put32(&file, dataSize);
-  for (i16 sample : samples) Put16(&file, static_cast<u16>(sample));
-  WriteWholeFile(path, file);
+  WriteWholeFile(path, Pcm16Wave(static_cast<u32>(channels), static_cast<u32>(rate), samples));
 }
 
 // The samples of the data chunk of a 16-bit WAV file, as -1 to 1.

@@ -30,27 +30,13 @@ double Tone(int channel, double t) {
 
 void WriteToneWav(const std::string& path, int channels, int rate, double seconds) {
   const u32 frames = static_cast<u32>(seconds * rate);
-  std::vector<u8> file;
-  const u32 dataSize = frames * static_cast<u32>(channels) * 2;
-  file.insert(file.end(), {'R', 'I', 'F', 'F'});
-  Put32(&file, 36 + dataSize);
-  file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(&file, 16);
-  Put16(&file, 1);
-  Put16(&file, static_cast<u32>(channels));
-  Put32(&file, static_cast<u32>(rate));
-  Put32(&file, static_cast<u32>(rate * channels * 2));
-  Put16(&file, static_cast<u32>(channels * 2));
-  Put16(&file, 16);
-  file.insert(file.end(), {'d', 'a', 't', 'a'});
-  Put32(&file, dataSize);
+  std::vector<i16> samples;
   for (u32 i = 0; i < frames; ++i) {
     for (int c = 0; c < channels; ++c) {
-      Put16(&file,
-            static_cast<u16>(static_cast<i16>(std::lround(Tone(c, i / double(rate)) * 32767.0))));
+      samples.push_back(static_cast<i16>(std::lround(Tone(c, i / double(rate)) * 32767.0)));
     }
   }
-  WriteWholeFile(path, file);
+  WriteWav(path, channels, rate, samples);
 }
 
 struct FrameScan {

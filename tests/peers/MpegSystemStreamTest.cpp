@@ -37,8 +37,7 @@ Decoded Decode(const std::string& path) {
   if (Succeeded(decoded.result)) {
     u32 blockFrames = 0;
     reader->GetFormat(&decoded.frames, &decoded.channels, &decoded.rate, &blockFrames);
-    RecordingSink sink;
-    sink.channelCount = decoded.channels;
+    RecordingSink sink(static_cast<int>(decoded.channels));
     Connect(reader, &sink);
     decoded.result = sink.Run();
     Disconnect(&sink);

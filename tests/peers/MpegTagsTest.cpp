@@ -83,19 +83,19 @@ TEST_F(MpegTagsTest, TagsReachTheReaderAndTheWavInfoChunk) {
   const Bytes frames = ReadWholeFile(plain_);
   const Bytes v23 =
       Id3Tag(3,
-             Cat({Id3Frame(3, "TIT2", TextBody(1, Utf16(u"Composed", true, true))),
-                  Id3Frame(3, "TPE1", TextBody(2, Utf16(u"Wide Artist", true, false))),
-                  Id3Frame(3, "TALB", TextBody(0, Str("Album"))),
-                  Id3Frame(3, "TYER", TextBody(0, Str("1999"))),
-                  Id3Frame(3, "COMM",
-                           Cat({Bytes{1}, Str("eng"), Utf16(u"", false, true), Bytes{0, 0},
-                                Utf16(u"Wide comment", false, true)})),
-                  Id3Frame(3, "TCON", TextBody(0, Str("(17)"))),
-                  Id3Frame(3, "TRCK", TextBody(0, Str("5/9")))}),
+             Join({Id3Frame(3, "TIT2", TextBody(1, Utf16(u"Composed", true, true))),
+                   Id3Frame(3, "TPE1", TextBody(2, Utf16(u"Wide Artist", true, false))),
+                   Id3Frame(3, "TALB", TextBody(0, Str("Album"))),
+                   Id3Frame(3, "TYER", TextBody(0, Str("1999"))),
+                   Id3Frame(3, "COMM",
+                            Join({Bytes{1}, Str("eng"), Utf16(u"", false, true), Bytes{0, 0},
+                                  Utf16(u"Wide comment", false, true)})),
+                   Id3Frame(3, "TCON", TextBody(0, Str("(17)"))),
+                   Id3Frame(3, "TRCK", TextBody(0, Str("5/9")))}),
              0, 256);
   const std::string composed = ScratchPath("tags-composed.mp3");
-  WriteWholeFile(composed, Cat({v23, frames, Lyrics3v2("IND0000210LYR00005la la"),
-                                Id3v1("Composed", "", "", "", "", 5, 17)}));
+  WriteWholeFile(composed, Join({v23, frames, Lyrics3v2("IND0000210LYR00005la la"),
+                                 Id3v1("Composed", "", "", "", "", 5, 17)}));
 
   const TagCase cases[] = {
       {"ffmpeg ID3v2.3 and ID3v1",
@@ -191,12 +191,12 @@ TEST_F(MpegTagsTest, YearsAndCommentsReachTheToolAndTheInfoChunk) {
     return path;
   };
   const std::string foreign = ScratchPath("tags-comm-fra.mp3");
-  WriteWholeFile(foreign, Cat({Id3Tag(3, Cat({Id3Frame(3, "TYER", TextBody(0, Str("1987"))),
-                                              Id3Frame(3, "COMM",
-                                                       Cat({Bytes{0}, Str("fra"), Bytes{0},
-                                                            Str("Commentaire en fran\xE7"
-                                                                "ais")}))})),
-                               ReadWholeFile(plain_)}));
+  WriteWholeFile(foreign, Join({Id3Tag(3, Join({Id3Frame(3, "TYER", TextBody(0, Str("1987"))),
+                                                Id3Frame(3, "COMM",
+                                                         Join({Bytes{0}, Str("fra"), Bytes{0},
+                                                               Str("Commentaire en fran\xE7"
+                                                                   "ais")}))})),
+                                ReadWholeFile(plain_)}));
   struct Case {
     const char* name;
     std::string file;

@@ -2,7 +2,7 @@
 // result, never a crash, a hang or an allocation the file does not back.
 #include <gtest/gtest.h>
 
-#include "WavTestUtil.h"
+#include "WavFixtures.h"
 
 namespace audio::test {
 namespace {
@@ -10,20 +10,6 @@ namespace {
 Bytes Truncated(Bytes bytes, size_t length) {
   bytes.resize(length);
   return bytes;
-}
-
-Bytes RawChunk(const std::string& id, u32 size, const Bytes& body) {
-  Bytes b;
-  PutText(b, id);
-  PutLe32(b, size);
-  Append(b, body);
-  return b;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes b;
-  for (const Bytes& part : parts) Append(b, part);
-  return b;
 }
 
 // LIST INFO nested `depth` times around one INAM, built in one pass.
@@ -63,74 +49,71 @@ std::vector<BadCase> BadCases() {
       {"cut inside a chunk header", Truncated(good, 12 + 24 + 5), kNoAudioData, 0},
       {"cut inside the samples", Truncated(good, good.size() - 3), kOk, 2},
       {"fmt without data", Wave(fmt16), kNoAudioData, 0},
-      {"data before fmt", Wave(Concat({data4, fmt16})), kInvalidFile, 0},
-      {"zero channels", Wave(Concat({Fmt(1, 0, 8000, 16), data4})), kInvalidFile, 0},
-      {"zero bits", Wave(Concat({Fmt(1, 1, 8000, 0), data4})), kInvalidFile, 0},
-      {"zero bits float", Wave(Concat({Fmt(3, 1, 8000, 0), data4})), kInvalidFile, 0},
-      {"zero rate", Wave(Concat({Fmt(1, 1, 0, 16), data4})), kInvalidFile, 0},
-      {"rate 2^31", Wave(Concat({Fmt(1, 1, 0x80000000u, 16), data4})), kInvalidFile, 0},
-      {"rate 0xFFFFFFFF", Wave(Concat({Fmt(1, 1, 0xFFFFFFFFu, 16), data4})), kInvalidFile, 0},
-      {"rate 0xFFFFFFFF float", Wave(Concat({Fmt(3, 1, 0xFFFFFFFFu, 32), data4})), kInvalidFile, 0},
-      {"rate 2^31 - 1, the highest", Wave(Concat({Fmt(1, 1, 0x7FFFFFFFu, 16), data4})), kOk, 4},
-      {"65535 channels", Wave(Concat({Fmt(1, 0xFFFF, 8000, 16), data4})), kUnsupportedChannelFormat,
+      {"data before fmt", Wave(Join({data4, fmt16})), kInvalidFile, 0},
+      {"zero channels", Wave(Join({Fmt(1, 0, 8000, 16), data4})), kInvalidFile, 0},
+      {"zero bits", Wave(Join({Fmt(1, 1, 8000, 0), data4})), kInvalidFile, 0},
+      {"zero bits float", Wave(Join({Fmt(3, 1, 8000, 0), data4})), kInvalidFile, 0},
+      {"zero rate", Wave(Join({Fmt(1, 1, 0, 16), data4})), kInvalidFile, 0},
+      {"rate 2^31", Wave(Join({Fmt(1, 1, 0x80000000u, 16), data4})), kInvalidFile, 0},
+      {"rate 0xFFFFFFFF", Wave(Join({Fmt(1, 1, 0xFFFFFFFFu, 16), data4})), kInvalidFile, 0},
+      {"rate 0xFFFFFFFF float", Wave(Join({Fmt(3, 1, 0xFFFFFFFFu, 32), data4})), kInvalidFile, 0},
+      {"rate 2^31 - 1, the highest", Wave(Join({Fmt(1, 1, 0x7FFFFFFFu, 16), data4})), kOk, 4},
+      {"65535 channels", Wave(Join({Fmt(1, 0xFFFF, 8000, 16), data4})), kUnsupportedChannelFormat,
        0},
-      {"1001 channels", Wave(Concat({Fmt(1, 1001, 8000, 16), data4})), kUnsupportedChannelFormat,
-       0},
+      {"1001 channels", Wave(Join({Fmt(1, 1001, 8000, 16), data4})), kUnsupportedChannelFormat, 0},
       {"65535 channels extensible",
-       Wave(Concat({Chunk("fmt ", ExtensibleFmtBody(0xFFFF, 8000, 16, 16, 4, kPcmGuid)), data4})),
+       Wave(Join({Chunk("fmt ", ExtensibleFmtBody(0xFFFF, 8000, 16, 16, 4, kPcmGuid)), data4})),
        kUnsupportedChannelFormat, 0},
       {"1000 channels, the most",
-       Wave(Concat({Fmt(1, 1000, 8000, 16), Chunk("data", Bytes(4000, 0))})), kOk, 2},
+       Wave(Join({Fmt(1, 1000, 8000, 16), Chunk("data", Bytes(4000, 0))})), kOk, 2},
       // PCM frames have a fixed size: the data chunk rules over a fact count
       // that claims more, in either order, but a smaller count still holds.
       {"PCM fact claims 0xFFFFFFFF frames",
-       Wave(Concat({fmt16, Chunk("fact", {0xFF, 0xFF, 0xFF, 0xFF}), data4})), kOk, 4},
+       Wave(Join({fmt16, Chunk("fact", {0xFF, 0xFF, 0xFF, 0xFF}), data4})), kOk, 4},
       {"PCM fact claims 5 of 4 frames after the data",
-       Wave(Concat({fmt16, data4, Chunk("fact", {5, 0, 0, 0})})), kOk, 4},
+       Wave(Join({fmt16, data4, Chunk("fact", {5, 0, 0, 0})})), kOk, 4},
       {"PCM fact claims the unknown length",
-       Wave(Concat({fmt16, data4, Chunk("fact", {0xFF, 0xFF, 0xFF, 0x7F})})), kOk, 4},
+       Wave(Join({fmt16, data4, Chunk("fact", {0xFF, 0xFF, 0xFF, 0x7F})})), kOk, 4},
       {"extensible PCM fact claims more",
-       Wave(Concat({Chunk("fmt ", ExtensibleFmtBody(1, 8000, 16, 16, 4, kPcmGuid)),
-                    Chunk("fact", {0xFF, 0xFF, 0xFF, 0xFF}), data4})),
+       Wave(Join({Chunk("fmt ", ExtensibleFmtBody(1, 8000, 16, 16, 4, kPcmGuid)),
+                  Chunk("fact", {0xFF, 0xFF, 0xFF, 0xFF}), data4})),
        kOk, 4},
-      {"PCM fact claims fewer", Wave(Concat({fmt16, Chunk("fact", {3, 0, 0, 0}), data4})), kOk, 3},
-      {"zero channels mu-law", Wave(Concat({Fmt(7, 0, 8000, 8), data4})), kInvalidFile, 0},
-      {"40-bit PCM", Wave(Concat({Fmt(1, 1, 8000, 40), data4})), kUnsupportedDataFormat, 0},
-      {"128-bit float", Wave(Concat({Fmt(3, 1, 8000, 128), data4})), kUnsupportedDataFormat, 0},
-      {"ADPCM tag", Wave(Concat({Fmt(2, 1, 8000, 4), data4})), kUnsupportedCompression, 0},
-      {"MPEG tag", Wave(Concat({Fmt(0x55, 1, 8000, 0), data4})), kUnsupportedCompression, 0},
+      {"PCM fact claims fewer", Wave(Join({fmt16, Chunk("fact", {3, 0, 0, 0}), data4})), kOk, 3},
+      {"zero channels mu-law", Wave(Join({Fmt(7, 0, 8000, 8), data4})), kInvalidFile, 0},
+      {"40-bit PCM", Wave(Join({Fmt(1, 1, 8000, 40), data4})), kUnsupportedDataFormat, 0},
+      {"128-bit float", Wave(Join({Fmt(3, 1, 8000, 128), data4})), kUnsupportedDataFormat, 0},
+      {"ADPCM tag", Wave(Join({Fmt(2, 1, 8000, 4), data4})), kUnsupportedCompression, 0},
+      {"MPEG tag", Wave(Join({Fmt(0x55, 1, 8000, 0), data4})), kUnsupportedCompression, 0},
       {"extensible unknown GUID",
-       Wave(Concat({Chunk("fmt ", ExtensibleFmtBody(1, 8000, 16, 16, 4, kPcmGuid + 1)), data4})),
+       Wave(Join({Chunk("fmt ", ExtensibleFmtBody(1, 8000, 16, 16, 4, kPcmGuid + 1)), data4})),
        kUnsupportedCompression, 0},
       {"extensible too short",
-       Wave(Concat(
+       Wave(Join(
            {Chunk("fmt ", Truncated(ExtensibleFmtBody(1, 8000, 16, 16, 4, kPcmGuid), 18)), data4})),
        kInvalidFile, 0},
       {"extensible 48-bit",
-       Wave(Concat({Chunk("fmt ", ExtensibleFmtBody(1, 8000, 48, 48, 4, kPcmGuid)), data4})),
+       Wave(Join({Chunk("fmt ", ExtensibleFmtBody(1, 8000, 48, 48, 4, kPcmGuid)), data4})),
        kUnsupportedDataFormat, 0},
       {"fmt shorter than its fields",
-       Wave(Concat({Chunk("fmt ", Truncated(FmtBody(1, 1, 8000, 16), 14)), data4})), kInvalidFile,
-       0},
-      {"data size 0xFFFFFFFF",
-       Wave(Concat({fmt16, RawChunk("data", 0xFFFFFFFFu, Pcm16({1, 2, 3}))})), kOk, 3},
+       Wave(Join({Chunk("fmt ", Truncated(FmtBody(1, 1, 8000, 16), 14)), data4})), kInvalidFile, 0},
+      {"data size 0xFFFFFFFF", Wave(Join({fmt16, RawChunk("data", 0xFFFFFFFFu, Pcm16({1, 2, 3}))})),
+       kOk, 3},
       {"RIFF size 0xFFFFFFFF",
-       Concat({RawChunk("RIFF", 0xFFFFFFFFu, {'W', 'A', 'V', 'E'}), fmt16, data4}), kOk, 4},
+       Join({RawChunk("RIFF", 0xFFFFFFFFu, {'W', 'A', 'V', 'E'}), fmt16, data4}), kOk, 4},
       {"cue count beyond the chunk",
-       SimpleWave(Concat({hugeCue, List("LIST", "adtl", Chunk("labl", {1, 0, 0, 0, 'x', 0}))})),
-       kOk, 4},
+       SimpleWave(Join({hugeCue, List("LIST", "adtl", Chunk("labl", {1, 0, 0, 0, 'x', 0}))})), kOk,
+       4},
       {"cue size beyond the file", SimpleWave(RawChunk("cue ", 0xFFFFFFF0u, {3, 0, 0, 0})), kOk, 4},
       {"labl size beyond the file",
-       SimpleWave(Concat({hugeCue, RawChunk("labl", 0xFFFFFFF0u, {1, 0, 0, 0, 'a', 'b'})})), kOk,
-       4},
+       SimpleWave(Join({hugeCue, RawChunk("labl", 0xFFFFFFF0u, {1, 0, 0, 0, 'a', 'b'})})), kOk, 4},
       {"labl shorter than its identifier", SimpleWave(RawChunk("labl", 2, {1, 0})), kOk, 4},
       {"INFO size beyond the file", SimpleWave(RawChunk("INAM", 0xFFFFFFF0u, {'a', 'b', 'c'})), kOk,
        4},
       {"smpl cut short", SimpleWave(RawChunk("smpl", 60, {1, 2, 3})), kOk, 4},
       {"rgad cut short", SimpleWave(RawChunk("rgad", 8, {1, 2})), kOk, 4},
       {"fact cut short",
-       Concat({RawChunk("RIFF", 0xFFFFFFFFu, {'W', 'A', 'V', 'E'}), Fmt(7, 1, 8000, 8),
-               Chunk("data", Bytes(6, 0xFF)), RawChunk("fact", 4, {9})}),
+       Join({RawChunk("RIFF", 0xFFFFFFFFu, {'W', 'A', 'V', 'E'}), Fmt(7, 1, 8000, 8),
+             Chunk("data", Bytes(6, 0xFF)), RawChunk("fact", 4, {9})}),
        kOk, 6},
       {"lists nested 100000 deep", SimpleWave(DeepLists(100000)), kOk, 4},
       {"chunks of size 0 to the end", SimpleWave(Bytes(4000, 0)), kOk, 4},

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
-#include "WavTestUtil.h"
+#include "WavFixtures.h"
 #include "core/FormatRegistry.h"
+#include "core/SampleFormat.h"
 
 namespace audio::test {
 namespace {

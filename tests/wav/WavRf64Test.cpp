@@ -5,39 +5,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
-#include "WavTestUtil.h"
-#include "core/Quantizer.h"
+#include "WavFixtures.h"
+#include "support/RoundingQuantizerTest.h"
 
 namespace audio::test {
 namespace {
 
 using TableEntry = std::pair<std::string, u64>;
-
-void PutLe64(Bytes& b, u64 v) {
-  PutLe32(b, static_cast<u32>(v));
-  PutLe32(b, static_cast<u32>(v >> 32));
-}
-
-u64 GetLe64(const Bytes& b, size_t at) {
-  return u64{GetLe32(b, at)} | (u64{GetLe32(b, at + 4)} << 32);
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes b;
-  for (const Bytes& part : parts) Append(b, part);
-  return b;
-}
-
-// A chunk header with a size field of our choosing, and the body.
-Bytes RawChunk(const std::string& id, u32 size, const Bytes& body) {
-  Bytes b;
-  PutText(b, id);
-  PutLe32(b, size);
-  Append(b, body);
-  return b;
-}
 
 Bytes Ds64Body(u64 riffSize, u64 dataSize, u64 sampleCount,
                const std::vector<TableEntry>& table = {}, u32 tableLength = 0xFFFFFFFFu) {
@@ -251,18 +228,7 @@ TEST(WavRf64Reader, RefusesMoreFramesThanAStreamCanAnnounce) {
   std::remove(path.c_str());
 }
 
-// Rounding makes integer samples survive a write and a read unchanged.
-class WavRf64Writer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedMode_ = GetQuantizerMode();
-    SetQuantizerMode(0);
-  }
-  void TearDown() override { SetQuantizerMode(savedMode_); }
-
- private:
-  int savedMode_ = 1;
-};
+class WavRf64Writer : public RoundingQuantizerTest {};
 
 // A source that announces `announced` frames and delivers its samples.
 class AnnouncingSource : public ArraySource {

@@ -2,24 +2,15 @@
 // and round trips through the reader.
 #include <gtest/gtest.h>
 
-#include "WavTestUtil.h"
-#include "core/Quantizer.h"
+#include <cstring>
+
+#include "WavFixtures.h"
+#include "support/RoundingQuantizerTest.h"
 
 namespace audio::test {
 namespace {
 
-// Rounding makes integer samples survive a read and a write unchanged.
-class WavWriterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedMode_ = GetQuantizerMode();
-    SetQuantizerMode(0);
-  }
-  void TearDown() override { SetQuantizerMode(savedMode_); }
-
- private:
-  int savedMode_ = 1;
-};
+class WavWriterTest : public RoundingQuantizerTest {};
 
 Planar Ramp(u32 channels, u32 frames) {
   Planar samples(channels, std::vector<float>(frames));

@@ -1,4 +1,4 @@
-#include "DecodeHelpers.h"
+#include "DecoderFixtures.h"
 
 #include "formats/mpeg/FileBitStream.h"
 #include "platform/File.h"

@@ -1,4 +1,4 @@
-#include "EncoderTestSupport.h"
+#include "EncoderFixtures.h"
 
 #include <algorithm>
 #include <cstdio>
