@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "formats/mpeg/BitStreamInput.h"
+#include "decoder/BitStreamInput.h"
 
 namespace audio {
 

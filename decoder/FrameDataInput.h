@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/Types.h"
-#include "formats/mpeg/BitStreamInput.h"
+#include "decoder/BitStreamInput.h"
 
 namespace audio {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/Types.h"
+#include "decoder/BitStreamInput.h"
 #include "decoder/FrameHeader.h"
-#include "formats/mpeg/BitStreamInput.h"
 
 namespace audio {
 

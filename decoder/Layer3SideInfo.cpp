@@ -1,7 +1,7 @@
 #include "decoder/Layer3SideInfo.h"
 
+#include "decoder/BitStreamInput.h"
 #include "decoder/Layer3Tables.h"
-#include "formats/mpeg/BitStreamInput.h"
 
 namespace audio {
 

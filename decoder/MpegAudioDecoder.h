@@ -4,13 +4,13 @@
 
 #include "core/Types.h"
 #include "decoder/BitReservoir.h"
+#include "decoder/BitStreamInput.h"
 #include "decoder/FrameDataInput.h"
 #include "decoder/FrameHeader.h"
 #include "decoder/FrameSync.h"
 #include "decoder/Layer2AllocTable.h"
 #include "decoder/Layer3SideInfo.h"
 #include "decoder/SynthesisFilter.h"
-#include "formats/mpeg/BitStreamInput.h"
 
 namespace audio {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "decoder/BitStreamInput.h"
 #include "decoder/MpegAudioDecoder.h"
-#include "formats/mpeg/BitStreamInput.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // An elementary MPEG audio stream held in one contiguous region of a file.
 #pragma once
 
+#include "decoder/BitStreamInput.h"
 #include "formats/mpeg/BitAccumulator.h"
-#include "formats/mpeg/BitStreamInput.h"
 #include "platform/File.h"
 
 namespace audio {

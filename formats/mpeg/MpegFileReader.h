@@ -6,8 +6,8 @@
 
 #include "core/ChannelBuffers.h"
 #include "core/FileReaderSource.h"
+#include "decoder/BitStreamInput.h"
 #include "decoder/MpegAudioDecoder.h"
-#include "formats/mpeg/BitStreamInput.h"
 #include "formats/mpeg/XingHeader.h"
 
 namespace audio {

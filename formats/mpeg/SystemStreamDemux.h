@@ -2,8 +2,8 @@
 // audio bit stream.
 #pragma once
 
+#include "decoder/BitStreamInput.h"
 #include "formats/mpeg/BitAccumulator.h"
-#include "formats/mpeg/BitStreamInput.h"
 #include "platform/File.h"
 
 namespace audio {

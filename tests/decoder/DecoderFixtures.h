@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "decoder/BitStreamInput.h"
 #include "decoder/MpegAudioDecoder.h"
-#include "formats/mpeg/BitStreamInput.h"
 
 namespace audio::test {
 

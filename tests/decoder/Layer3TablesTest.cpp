@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "decoder/BitReservoir.h"
+#include "decoder/BitStreamInput.h"
 #include "decoder/Layer3HuffmanCodes.h"
 #include "decoder/Layer3Tables.h"
-#include "formats/mpeg/BitStreamInput.h"
 
 namespace audio::test {
 namespace {
