@@ -15,11 +15,11 @@ namespace audio {
 
 AudioConverter::AudioConverter(const FormatRegistry& registry) : registry_(registry) {}
 
-ResultCode AudioConverter::OpenSource(Source** out, const char* path, int formatIndex) {
+ResultCode AudioConverter::OpenSource(FileReaderSource** out, const char* path, int formatIndex) {
   return registry_.OpenSource(out, path, formatIndex);
 }
 
-ResultCode AudioConverter::OpenSink(Sink** out, const char* path, const char* subFormat,
+ResultCode AudioConverter::OpenSink(FileWriterSink** out, const char* path, const char* subFormat,
                                     int formatIndex) {
   return registry_.OpenSink(out, path, subFormat, formatIndex);
 }
@@ -27,18 +27,18 @@ ResultCode AudioConverter::OpenSink(Sink** out, const char* path, const char* su
 ResultCode AudioConverter::Convert(const char* inPath, const char* outPath, const char* subFormat,
                                    int channels, u32 rate, int srcIndex, int dstIndex) {
   if (inPath == nullptr || outPath == nullptr) return kInvalidParameter;
-  Source* source = nullptr;
-  Sink* sink = nullptr;
+  FileReaderSource* source = nullptr;
+  FileWriterSink* sink = nullptr;
   bool linked = false;
 
   ResultCode result = OpenSource(&source, inPath, srcIndex);
-  if (Succeeded(result)) result = static_cast<FileReaderSource*>(source)->Open();
+  if (Succeeded(result)) result = source->Open();
   // Creating the output truncates it; when it is the input under any name or
   // link, that would destroy the file being converted.
   if (Succeeded(result) && platform::IsSameExistingFile(inPath, outPath)) result = kCantCreateFile;
   if (Succeeded(result)) result = OpenSink(&sink, outPath, subFormat, dstIndex);
   if (Succeeded(result)) {
-    result = BuildChain(source, static_cast<FileWriterSink*>(sink), channels, rate);
+    result = BuildChain(source, sink, channels, rate);
     linked = sink->peer() != nullptr;
   }
   if (Succeeded(result) && ReadAheadEnabled()) {

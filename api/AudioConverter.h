@@ -2,26 +2,20 @@
 // writer, builds the chain between them and runs it.
 #pragma once
 
+#include "core/FormatRegistry.h"
 #include "core/ResultCode.h"
 #include "core/Types.h"
 
 namespace audio {
-
-class Source;
-class Sink;
-class FormatRegistry;
-
-// Format index meaning "choose automatically": by name and content for the
-// input, by extension for the output.
-constexpr int kAutoFormat = -2;
 
 class AudioConverter {
  public:
   explicit AudioConverter(const FormatRegistry& registry);
   virtual ~AudioConverter() = default;
 
-  virtual ResultCode OpenSource(Source** out, const char* path, int formatIndex);
-  virtual ResultCode OpenSink(Sink** out, const char* path, const char* subFormat, int formatIndex);
+  virtual ResultCode OpenSource(FileReaderSource** out, const char* path, int formatIndex);
+  virtual ResultCode OpenSink(FileWriterSink** out, const char* path, const char* subFormat,
+                              int formatIndex);
 
   // `channels` and `rate` describe the wanted output (0 keeps the input's).
   ResultCode Convert(const char* inPath, const char* outPath, const char* subFormat, int channels,

@@ -11,14 +11,19 @@
 namespace audio {
 namespace {
 
+FormatRegistry& Registry() {
+  static FormatRegistry registry;
+  return registry;
+}
+
 void FreeRegistryAtExit() {
-  GlobalRegistry().Clear();
+  Registry().Clear();
 }
 
 // Fills the registry while the library loads, before any export can run.
 struct RegistryInitializer {
   RegistryInitializer() {
-    RegisterAllFormats(GlobalRegistry());
+    RegisterAllFormats(Registry());
     std::atexit(FreeRegistryAtExit);
   }
 };
@@ -36,7 +41,7 @@ void RegisterAllFormats(FormatRegistry& registry) {
 }
 
 const FormatRegistry& LibraryRegistry() {
-  return GlobalRegistry();
+  return Registry();
 }
 
 }  // namespace audio

@@ -206,11 +206,10 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
     result.code = RunExport(options, input, target.tempPath());
   } else {
     const FormatRegistry& registry = LibraryRegistry();
-    Source* source = nullptr;
-    Sink* sink = nullptr;
+    FileReaderSource* reader = nullptr;
+    FileWriterSink* writer = nullptr;
     bool linked = false;
-    result.code = registry.OpenSource(&source, input.c_str(), kAutoFormat);
-    auto* reader = static_cast<FileReaderSource*>(source);
+    result.code = registry.OpenSource(&reader, input.c_str(), kAutoFormat);
     if (Succeeded(result.code)) {
       result.code = reader->Open();
       if (Failed(result.code) && options.verbosity == Verbosity::kVerbose) {
@@ -228,36 +227,35 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
       result.code = kCantCreateFile;
     }
     if (Succeeded(result.code)) {
-      result.code =
-          registry.OpenSink(&sink, target.tempPath().c_str(), options.format.c_str(), kAutoFormat);
+      result.code = registry.OpenSink(&writer, target.tempPath().c_str(), options.format.c_str(),
+                                      kAutoFormat);
     }
-    auto* writer = static_cast<FileWriterSink*>(sink);
     ProgressLine line(progressOut, progressOut != nullptr, progressImmediate,
                       reader ? reader->frames : 0, reader ? reader->rate : 0);
     if (Succeeded(result.code)) {
-      result.code = BuildChain(source, writer, options.channels, static_cast<u32>(options.rate));
-      linked = sink->peer() != nullptr;
+      result.code = BuildChain(reader, writer, options.channels, static_cast<u32>(options.rate));
+      linked = writer->peer() != nullptr;
     }
     if (Succeeded(result.code)) {
       auto* meter = new (std::nothrow) ProgressMorph(&line);
       if (meter == nullptr) {
         result.code = kOutOfMemory;
       } else {
-        InsertAfter(source, meter);
+        InsertAfter(reader, meter);
         result.chain = DescribeChain(reader, writer);
       }
     }
     if (Succeeded(result.code)) {
       errno = 0;
-      result.code = sink->Run();
+      result.code = writer->Run();
       if (result.code == kCantWriteFile && errno != 0) result.reason = std::strerror(errno);
     }
     line.Finish();
     if (linked) {
-      sink->Release();
+      writer->Release();
     } else {
-      if (sink != nullptr) sink->Release();
-      if (source != nullptr) source->Release();
+      if (writer != nullptr) writer->Release();
+      if (reader != nullptr) reader->Release();
     }
   }
 

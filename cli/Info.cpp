@@ -50,24 +50,22 @@ constexpr TagName kTagNames[kTagCount] = {
 
 // A reader opened on one input; the failure and its reason otherwise.
 struct OpenedInput {
-  Source* source = nullptr;
   FileReaderSource* reader = nullptr;
   ResultCode code = kOk;
   std::string reason;
 
   ~OpenedInput() {
-    if (source != nullptr) source->Release();
+    if (reader != nullptr) reader->Release();
   }
 };
 
 void Open(const std::string& path, OpenedInput* input) {
-  input->code = LibraryRegistry().OpenSource(&input->source, path.c_str(), kAutoFormat);
+  input->code = LibraryRegistry().OpenSource(&input->reader, path.c_str(), kAutoFormat);
   if (Failed(input->code)) {
     if (input->code == kCantOpenFile) input->reason = WhyCannotRead(path);
     if (input->code == kUnsupportedFileFormat) input->reason = "no reader recognises the file";
     return;
   }
-  input->reader = static_cast<FileReaderSource*>(input->source);
   input->code = input->reader->Open();
   if (Failed(input->code)) input->reason = input->reader->refusal();
 }

@@ -7,8 +7,8 @@
 
 namespace audio {
 
-class Source;
-class Sink;
+class FileReaderSource;
+class FileWriterSink;
 struct FileFormatDesc;
 
 using FileHandle = platform::FileHandle;
@@ -16,16 +16,46 @@ using FileHandle = platform::FileHandle;
 // Size of the file head the probes score.
 constexpr u32 kProbeHeadSize = 4096;
 
-// Scores the first kProbeHeadSize bytes of a file (zero-filled past its end);
-// 0 means "not this format".
+// What a probe says of a file head, from "not this format" to "certainly
+// this format". Detection adds it to the name score of the file's extension.
+constexpr int kProbeScoreNone = 0;
+// A hint only, such as a sync word in front of an invalid header.
+constexpr int kProbeScoreWeak = 1;
+// Nothing for or against; also what a format without a probe scores.
+constexpr int kProbeScoreNeutral = 2;
+// A valid frame header near the start.
+constexpr int kProbeScoreLikely = 3;
+// A start code that opens the file.
+constexpr int kProbeScoreStrong = 4;
+// The format's magic number at the start.
+constexpr int kProbeScoreCertain = 6;
+
+// Scores the first kProbeHeadSize bytes of a file (zero-filled past its end)
+// with one of the scores above.
 using ProbeFunction = int (*)(const u8* head);
 // Creates a reader that owns `file`; null when out of memory.
-using OpenReaderFunction = Source* (*)(FileHandle file, const char* path,
-                                       const FileFormatDesc* desc);
+using OpenReaderFunction = FileReaderSource* (*)(FileHandle file, const char* path,
+                                                 const FileFormatDesc* desc);
 // Creates a writer that owns `file`; null when out of memory.
-using OpenWriterFunction = Sink* (*)(FileHandle file, const char* path, const char* subFormat,
-                                     const FileFormatDesc* desc);
+using OpenWriterFunction = FileWriterSink* (*)(FileHandle file, const char* path,
+                                               const char* subFormat, const FileFormatDesc* desc);
 
+// The reader's parameter: the MPEG readers of system streams demultiplex the
+// audio packets first.
+enum ReaderVariant : i32 { kReaderDefault = 0, kReaderSystemStream = 1 };
+// The writer's parameter: the bit-rate mode of the MP3 writers; every other
+// writer keeps the default.
+enum WriterVariant : i32 {
+  kWriterDefault = 0,
+  kWriterConstantBitRate = 0,
+  kWriterAverageBitRate = 1,
+  kWriterVariableBitRate = 2,
+};
+
+// Every descriptor is built the same way, field by field from the defaults,
+// and can be a constant that is complete before anything runs at load time:
+//   constexpr FileFormatDesc kDesc =
+//       FileFormatDesc().WithExtension("wav").WithDescription("...")...;
 struct FileFormatDesc {
   // Reader: a pattern ("?" one character, "*" any rest); writer: the plain
   // extension.
@@ -33,13 +63,52 @@ struct FileFormatDesc {
   const char* description = "";
   ProbeFunction probe = nullptr;
   OpenReaderFunction openReader = nullptr;
-  i32 readerVariant = 0;
+  ReaderVariant readerVariant = kReaderDefault;
   OpenWriterFunction openWriter = nullptr;
   // Zero-terminated names, the list ended by an empty name; null for readers.
   const char* subFormats = nullptr;
   i32 minChannels = 1;
   i32 maxChannels = 1000;
-  i32 writerVariant = 0;
+  WriterVariant writerVariant = kWriterDefault;
+
+  constexpr FileFormatDesc WithExtension(const char* value) const {
+    return With(&FileFormatDesc::extension, value);
+  }
+  constexpr FileFormatDesc WithDescription(const char* value) const {
+    return With(&FileFormatDesc::description, value);
+  }
+  constexpr FileFormatDesc WithProbe(ProbeFunction value) const {
+    return With(&FileFormatDesc::probe, value);
+  }
+  constexpr FileFormatDesc WithOpenReader(OpenReaderFunction value) const {
+    return With(&FileFormatDesc::openReader, value);
+  }
+  constexpr FileFormatDesc WithReaderVariant(ReaderVariant value) const {
+    return With(&FileFormatDesc::readerVariant, value);
+  }
+  constexpr FileFormatDesc WithOpenWriter(OpenWriterFunction value) const {
+    return With(&FileFormatDesc::openWriter, value);
+  }
+  constexpr FileFormatDesc WithSubFormats(const char* value) const {
+    return With(&FileFormatDesc::subFormats, value);
+  }
+  constexpr FileFormatDesc WithMinChannels(i32 value) const {
+    return With(&FileFormatDesc::minChannels, value);
+  }
+  constexpr FileFormatDesc WithMaxChannels(i32 value) const {
+    return With(&FileFormatDesc::maxChannels, value);
+  }
+  constexpr FileFormatDesc WithWriterVariant(WriterVariant value) const {
+    return With(&FileFormatDesc::writerVariant, value);
+  }
+
+ private:
+  template <typename Field>
+  constexpr FileFormatDesc With(Field FileFormatDesc::*field, Field value) const {
+    FileFormatDesc copy = *this;
+    copy.*field = value;
+    return copy;
+  }
 };
 
 }  // namespace audio

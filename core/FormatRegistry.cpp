@@ -39,15 +39,15 @@ const char* PathExtension(const char* path) {
 }
 
 int MatchExtensionPattern(const char* pattern, const char* extension) {
-  if (*pattern == '\0') return 1;
+  if (*pattern == '\0') return kNameScoreEmptyPattern;
   for (size_t i = 0;; ++i) {
     char p = FoldCase(pattern[i]);
     const char e = FoldCase(extension[i]);
-    if (p == '*') return 3;
+    if (p == '*') return kNameScoreMatch;
     // "?" stands for whatever is there, so it also matches the very end.
     if (p == '?') p = e;
-    if (p != e) return 0;
-    if (p == '\0') return 3;
+    if (p != e) return kNameScoreMismatch;
+    if (p == '\0') return kNameScoreMatch;
   }
 }
 
@@ -65,7 +65,8 @@ void FormatRegistry::Clear() {
 void FormatRegistry::RegisterFormat(const FileFormatDesc* desc) {
   if (count_ >= capacity_) {
     const int grown = capacity_ + 16;
-    auto** entries = new const FileFormatDesc*[grown];
+    auto** entries = new (std::nothrow) const FileFormatDesc*[grown];
+    if (entries == nullptr) return;  // the format stays unregistered
     for (int i = 0; i < count_; ++i) entries[i] = entries_[i];
     delete[] entries_;
     entries_ = entries;
@@ -103,17 +104,17 @@ int FormatRegistry::DetectFormat(const char* path, FileHandle file, int* confide
     const FileFormatDesc* desc = entries_[i];
     if (!HasReader(desc)) continue;
     int score = MatchExtensionPattern(desc->extension != nullptr ? desc->extension : "", extension);
-    score += (desc->probe != nullptr && haveFile) ? desc->probe(head) : 2;
+    score += (desc->probe != nullptr && haveFile) ? desc->probe(head) : kProbeScoreNeutral;
     if (score > best) {
       best = score;
       bestIndex = i;
     }
   }
-  if (best < 4) {
+  if (best < kDetectThreshold) {
     if (confidence != nullptr) *confidence = 0;
     return -1;
   }
-  if (confidence != nullptr) *confidence = best * 100 / 9;
+  if (confidence != nullptr) *confidence = best * 100 / kDetectBestScore;
   return bestIndex;
 }
 
@@ -155,28 +156,29 @@ bool FormatRegistry::GetWriterSubFormat(int index, int subIndex, const char** na
   return true;
 }
 
-ResultCode FormatRegistry::OpenSource(Source** out, const char* path, int formatIndex) const {
+ResultCode FormatRegistry::OpenSource(FileReaderSource** out, const char* path,
+                                      int formatIndex) const {
   *out = nullptr;
   platform::ScopedFile file(platform::OpenFileForReading(path));
   if (!file.IsOpen()) return kCantOpenFile;
-  if (formatIndex == -2) {
+  if (formatIndex == kAutoFormat) {
     formatIndex = DetectFormat(path, file.Get(), nullptr);
     if (formatIndex == -1) return kUnsupportedFileFormat;
   } else if (formatIndex < 0 || formatIndex >= count_ || !HasReader(entries_[formatIndex])) {
     return kInvalidParameter;
   }
   const FileFormatDesc* desc = entries_[formatIndex];
-  Source* reader = desc->openReader(file.Get(), path, desc);
+  FileReaderSource* reader = desc->openReader(file.Get(), path, desc);
   if (reader == nullptr) return kOutOfMemory;
   file.Release();  // the reader owns it now
   *out = reader;
   return kOk;
 }
 
-ResultCode FormatRegistry::OpenSink(Sink** out, const char* path, const char* subFormat,
+ResultCode FormatRegistry::OpenSink(FileWriterSink** out, const char* path, const char* subFormat,
                                     int formatIndex) const {
   *out = nullptr;
-  if (formatIndex == -2) {
+  if (formatIndex == kAutoFormat) {
     formatIndex = FindWriterByExtension(path);
     if (formatIndex == -1) return kUnsupportedFileFormat;
   } else if (formatIndex < 0 || formatIndex >= count_ || !HasWriter(entries_[formatIndex])) {
@@ -185,16 +187,11 @@ ResultCode FormatRegistry::OpenSink(Sink** out, const char* path, const char* su
   platform::ScopedFile file(platform::CreateFileForWriting(path));
   if (!file.IsOpen()) return kCantCreateFile;
   const FileFormatDesc* desc = entries_[formatIndex];
-  Sink* writer = desc->openWriter(file.Get(), path, subFormat, desc);
+  FileWriterSink* writer = desc->openWriter(file.Get(), path, subFormat, desc);
   if (writer == nullptr) return kOutOfMemory;
   file.Release();
   *out = writer;
   return kOk;
-}
-
-FormatRegistry& GlobalRegistry() {
-  static FormatRegistry registry;
-  return registry;
 }
 
 }  // namespace audio

@@ -9,6 +9,19 @@
 
 namespace audio {
 
+// Format index meaning "choose automatically": by name and content for the
+// input, by extension for the output.
+constexpr int kAutoFormat = -2;
+
+// What an extension pattern scores against a file's extension.
+constexpr int kNameScoreMismatch = 0;
+constexpr int kNameScoreEmptyPattern = 1;
+constexpr int kNameScoreMatch = 3;
+// The least name and content score together at which a reader is chosen.
+constexpr int kDetectThreshold = 4;
+// The best score there is, the 100 % of the detection confidence.
+constexpr int kDetectBestScore = kNameScoreMatch + kProbeScoreCertain;
+
 class FormatRegistry {
  public:
   FormatRegistry() = default;
@@ -35,10 +48,11 @@ class FormatRegistry {
   bool GetWriterSubFormat(int index, int subIndex, const char** name, int* maxChannels,
                           int* minChannels) const;
 
-  // Opens an input file and creates its reader (formatIndex -2: detect).
-  ResultCode OpenSource(Source** out, const char* path, int formatIndex) const;
-  // Creates an output file and its writer (formatIndex -2: by extension).
-  ResultCode OpenSink(Sink** out, const char* path, const char* subFormat, int formatIndex) const;
+  // Opens an input file and creates its reader (kAutoFormat: detect).
+  ResultCode OpenSource(FileReaderSource** out, const char* path, int formatIndex) const;
+  // Creates an output file and its writer (kAutoFormat: by extension).
+  ResultCode OpenSink(FileWriterSink** out, const char* path, const char* subFormat,
+                      int formatIndex) const;
 
  private:
   int count_ = 0;
@@ -46,15 +60,12 @@ class FormatRegistry {
   const FileFormatDesc** entries_ = nullptr;
 };
 
-// The registry the library fills at load time.
-FormatRegistry& GlobalRegistry();
-
 // The part of `path` after its last "."; empty when it has none.
 const char* PathExtension(const char* path);
 // Case-insensitive comparison of ASCII letters, like strcasecmp.
 int CompareNoCase(const char* a, const char* b);
-// The name score of a reader's extension pattern: 3 for a match, 1 for an
-// empty pattern, 0 otherwise.
+// The name score of a reader's extension pattern: kNameScoreMatch,
+// kNameScoreEmptyPattern or kNameScoreMismatch.
 int MatchExtensionPattern(const char* pattern, const char* extension);
 
 }  // namespace audio

@@ -24,16 +24,24 @@ constexpr const char kBitRates[] =
     "320 kbit/s\0"
     "384 kbit/s\0";
 
+// Mp2FileWriter::Open makes an Mp2FileWriter, so the cast only names the
+// type the descriptor promises.
+FileWriterSink* OpenMp2Writer(FileHandle file, const char* path, const char* subFormat,
+                              const FileFormatDesc* desc) {
+  return static_cast<FileWriterSink*>(Mp2FileWriter::Open(file, path, subFormat, desc));
+}
+
 }  // namespace
 
 // Constant-initialised, so that it is complete before any registration that
-// runs while the library loads.
-const FileFormatDesc kMp2ConstantBitRateFormat = {
-    "mp2",     "MPEG Audio layer II - Constant Bit Rate",
-    nullptr,   nullptr,
-    0,         &Mp2FileWriter::Open,
-    kBitRates, 1,
-    2,         0};
+// runs while the library loads. The encoder takes at most two channels.
+constexpr FileFormatDesc kMp2ConstantBitRateFormat =
+    FileFormatDesc()
+        .WithExtension("mp2")
+        .WithDescription("MPEG Audio layer II - Constant Bit Rate")
+        .WithOpenWriter(OpenMp2Writer)
+        .WithSubFormats(kBitRates)
+        .WithMaxChannels(2);
 
 void RegisterMp2Writer(FormatRegistry& registry) {
   registry.RegisterFormat(&kMp2ConstantBitRateFormat);

@@ -46,40 +46,33 @@ constexpr const char kQualityLevels[] =
     "Quality level 1\0"
     "Quality level 0 (highest)\0";
 
+// Mp3FileWriter::Open makes an Mp3FileWriter, so the cast only names the
+// type the descriptor promises.
+FileWriterSink* OpenMp3Writer(FileHandle file, const char* path, const char* subFormat,
+                              const FileFormatDesc* desc) {
+  return static_cast<FileWriterSink*>(Mp3FileWriter::Open(file, path, subFormat, desc));
+}
+
+// The encoder takes at most two channels.
+constexpr FileFormatDesc kMp3Writer =
+    FileFormatDesc().WithExtension("mp3").WithOpenWriter(OpenMp3Writer).WithMaxChannels(2);
+
 }  // namespace
 
 // Constant-initialised, so that they are complete before any registration
 // that runs while the library loads.
-const FileFormatDesc kMp3ConstantBitRateFormat = {"mp3",
-                                                  "MPEG Audio layer III - Constant Bit Rate",
-                                                  nullptr,
-                                                  nullptr,
-                                                  0,
-                                                  &Mp3FileWriter::Open,
-                                                  kConstantBitRates,
-                                                  1,
-                                                  2,
-                                                  0};
-const FileFormatDesc kMp3AverageBitRateFormat = {"mp3",
-                                                 "MPEG Audio layer III - Average Bit Rate",
-                                                 nullptr,
-                                                 nullptr,
-                                                 0,
-                                                 &Mp3FileWriter::Open,
-                                                 kAverageBitRates,
-                                                 1,
-                                                 2,
-                                                 1};
-const FileFormatDesc kMp3VariableBitRateFormat = {"mp3",
-                                                  "MPEG Audio layer III - Variable Bit Rate",
-                                                  nullptr,
-                                                  nullptr,
-                                                  0,
-                                                  &Mp3FileWriter::Open,
-                                                  kQualityLevels,
-                                                  1,
-                                                  2,
-                                                  2};
+constexpr FileFormatDesc kMp3ConstantBitRateFormat =
+    kMp3Writer.WithDescription("MPEG Audio layer III - Constant Bit Rate")
+        .WithSubFormats(kConstantBitRates)
+        .WithWriterVariant(kWriterConstantBitRate);
+constexpr FileFormatDesc kMp3AverageBitRateFormat =
+    kMp3Writer.WithDescription("MPEG Audio layer III - Average Bit Rate")
+        .WithSubFormats(kAverageBitRates)
+        .WithWriterVariant(kWriterAverageBitRate);
+constexpr FileFormatDesc kMp3VariableBitRateFormat =
+    kMp3Writer.WithDescription("MPEG Audio layer III - Variable Bit Rate")
+        .WithSubFormats(kQualityLevels)
+        .WithWriterVariant(kWriterVariableBitRate);
 
 void RegisterMp3Writers(FormatRegistry& registry) {
   registry.RegisterFormat(&kMp3ConstantBitRateFormat);

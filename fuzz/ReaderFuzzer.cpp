@@ -48,15 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::fwrite(data + 1, 1, size - 1, file);
   std::fclose(file);
 
-  audio::Source* source = nullptr;
-  if (audio::Failed(audio::LibraryRegistry().OpenSource(&source, path.c_str(), -2))) return 0;
-  auto* reader = static_cast<audio::FileReaderSource*>(source);
+  audio::FileReaderSource* reader = nullptr;
+  if (audio::Failed(
+          audio::LibraryRegistry().OpenSource(&reader, path.c_str(), audio::kAutoFormat))) {
+    return 0;
+  }
   if (audio::Failed(reader->Open())) {
-    source->Release();
+    reader->Release();
     return 0;
   }
   auto* sink = new CheckingSink();
-  audio::Connect(source, sink);
+  audio::Connect(reader, sink);
   sink->Run();
   sink->Release();
   return 0;

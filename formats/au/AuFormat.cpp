@@ -11,30 +11,34 @@ namespace audio {
 
 int ProbeAu(const u8* head) {
   bool bigEndian;
-  return ParseAuMagic(head, &bigEndian) ? 6 : 0;
+  return ParseAuMagic(head, &bigEndian) ? kProbeScoreCertain : kProbeScoreNone;
 }
 
-Source* OpenAuReader(FileHandle file, const char* path, const FileFormatDesc* desc) {
+FileReaderSource* OpenAuReader(FileHandle file, const char* path, const FileFormatDesc* desc) {
   return new (std::nothrow) AuFileReader(file, path, desc);
 }
 
-Sink* OpenAuWriter(FileHandle file, const char* path, const char* subFormat,
-                   const FileFormatDesc* desc) {
+FileWriterSink* OpenAuWriter(FileHandle file, const char* path, const char* subFormat,
+                             const FileFormatDesc* desc) {
   return new (std::nothrow) AuFileWriter(file, path, subFormat, desc);
 }
 
+namespace {
+
+// Constant-initialised, so that it is complete before any registration that
+// runs while the library loads.
+constexpr FileFormatDesc kAuFormat = FileFormatDesc()
+                                         .WithExtension("au")
+                                         .WithDescription("Sun,NeXT,DEC Audio file")
+                                         .WithProbe(ProbeAu)
+                                         .WithOpenReader(OpenAuReader)
+                                         .WithOpenWriter(OpenAuWriter)
+                                         .WithSubFormats(kSampleFormatList);
+
+}  // namespace
+
 const FileFormatDesc& AuFormatDesc() {
-  static const FileFormatDesc desc = [] {
-    FileFormatDesc d;
-    d.extension = "au";
-    d.description = "Sun,NeXT,DEC Audio file";
-    d.probe = ProbeAu;
-    d.openReader = OpenAuReader;
-    d.openWriter = OpenAuWriter;
-    d.subFormats = kSampleFormatList;
-    return d;
-  }();
-  return desc;
+  return kAuFormat;
 }
 
 void RegisterAuFormats(FormatRegistry& registry) {

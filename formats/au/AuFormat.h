@@ -6,11 +6,12 @@
 
 namespace audio {
 
-// 6 when the head starts with one of the four AU magics, else 0.
+// kProbeScoreCertain when the head starts with one of the four AU magics,
+// else kProbeScoreNone.
 int ProbeAu(const u8* head);
-Source* OpenAuReader(FileHandle file, const char* path, const FileFormatDesc* desc);
-Sink* OpenAuWriter(FileHandle file, const char* path, const char* subFormat,
-                   const FileFormatDesc* desc);
+FileReaderSource* OpenAuReader(FileHandle file, const char* path, const FileFormatDesc* desc);
+FileWriterSink* OpenAuWriter(FileHandle file, const char* path, const char* subFormat,
+                             const FileFormatDesc* desc);
 
 // The descriptor "au", "Sun,NeXT,DEC Audio file".
 const FileFormatDesc& AuFormatDesc();

@@ -15,7 +15,7 @@ namespace audio {
 
 MpegFileReader::MpegFileReader(FileHandle file, const char* path, const FileFormatDesc* desc)
     : FileReaderSource(file, path, desc),
-      isSystemStream_(desc != nullptr && desc->readerVariant == 1) {
+      isSystemStream_(desc != nullptr && desc->readerVariant == kReaderSystemStream) {
   const u32 fileSize = FileSize32(this->file());
   if (isSystemStream_) {
     input_.reset(new (std::nothrow) SystemStreamDemux(this->file(), fileSize));
@@ -150,7 +150,7 @@ ResultCode MpegFileReader::Process() {
   return result;
 }
 
-Source* OpenMpegReader(FileHandle file, const char* path, const FileFormatDesc* desc) {
+FileReaderSource* OpenMpegReader(FileHandle file, const char* path, const FileFormatDesc* desc) {
   return new (std::nothrow) MpegFileReader(file, path, desc);
 }
 

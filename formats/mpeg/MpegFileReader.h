@@ -58,6 +58,6 @@ class MpegFileReader : public FileReaderSource {
 };
 
 // Creates an MpegFileReader that owns `file`; null when out of memory.
-Source* OpenMpegReader(FileHandle file, const char* path, const FileFormatDesc* desc);
+FileReaderSource* OpenMpegReader(FileHandle file, const char* path, const FileFormatDesc* desc);
 
 }  // namespace audio

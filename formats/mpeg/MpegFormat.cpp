@@ -21,36 +21,34 @@ constexpr u32 kSystemHeaderCode = 0x000001BB;
 
 // "½" is the byte 0xBD of code page 1252.
 constexpr const char kAnyLayer[] = "MPEG Layer I,II,II\xBD,III Audio stream";
-constexpr const char kSystemStream[] = "MPEG-1 System stream (audio + video)";
-
-constexpr i32 kElementaryStream = 0;
-constexpr i32 kSystemStreamVariant = 1;
-
-constexpr FileFormatDesc MpegReader(const char* extension, const char* description,
-                                    ProbeFunction probe, i32 variant) {
-  return {extension, description, probe, OpenMpegReader, variant, nullptr, nullptr, 1, 1000, 0};
-}
 
 // Constant-initialised, so that they are complete before any registration
-// that runs while the library loads.
-constexpr FileFormatDesc kMpaFormat =
-    MpegReader("mpa", kAnyLayer, ProbeMpegAudio, kElementaryStream);
+// that runs while the library loads. The elementary-stream and system-stream
+// readers differ in their probe and variant; each format adds its names.
+constexpr FileFormatDesc kAudioStream =
+    FileFormatDesc().WithProbe(ProbeMpegAudio).WithOpenReader(OpenMpegReader);
+constexpr FileFormatDesc kSystemStream =
+    FileFormatDesc()
+        .WithDescription("MPEG-1 System stream (audio + video)")
+        .WithProbe(ProbeMpegSystem)
+        .WithOpenReader(OpenMpegReader)
+        .WithReaderVariant(kReaderSystemStream);
+
+constexpr FileFormatDesc kMpaFormat = kAudioStream.WithExtension("mpa").WithDescription(kAnyLayer);
 constexpr FileFormatDesc kMp1Format =
-    MpegReader("mp1", "MPEG Layer I Audio stream", ProbeMpegAudio, kElementaryStream);
+    kAudioStream.WithExtension("mp1").WithDescription("MPEG Layer I Audio stream");
 constexpr FileFormatDesc kMp2Format =
-    MpegReader("mp2", "MPEG Layer II Audio stream", ProbeMpegAudio, kElementaryStream);
+    kAudioStream.WithExtension("mp2").WithDescription("MPEG Layer II Audio stream");
 constexpr FileFormatDesc kMp3Format =
-    MpegReader("mp3", "MPEG Layer III Audio stream", ProbeMpegAudio, kElementaryStream);
-constexpr FileFormatDesc kMpegFormat =
-    MpegReader("mpeg", kSystemStream, ProbeMpegSystem, kSystemStreamVariant);
-constexpr FileFormatDesc kMpgFormat =
-    MpegReader("mpg", kSystemStream, ProbeMpegSystem, kSystemStreamVariant);
+    kAudioStream.WithExtension("mp3").WithDescription("MPEG Layer III Audio stream");
+constexpr FileFormatDesc kMpegFormat = kSystemStream.WithExtension("mpeg");
+constexpr FileFormatDesc kMpgFormat = kSystemStream.WithExtension("mpg");
 constexpr FileFormatDesc kMgpaFormat =
-    MpegReader("mgpa", kAnyLayer, ProbeMpegAudio, kElementaryStream);
+    kAudioStream.WithExtension("mgpa").WithDescription(kAnyLayer);
 constexpr FileFormatDesc kMusFormat =
-    MpegReader("mus", "Musifile MPEG Layer II Audio stream", ProbeMpegAudio, kElementaryStream);
-constexpr FileFormatDesc kMtsFormat = MpegReader("mts", "Media Touch Systems MPEG Layer II stream",
-                                                 ProbeMpegAudio, kElementaryStream);
+    kAudioStream.WithExtension("mus").WithDescription("Musifile MPEG Layer II Audio stream");
+constexpr FileFormatDesc kMtsFormat =
+    kAudioStream.WithExtension("mts").WithDescription("Media Touch Systems MPEG Layer II stream");
 
 const FileFormatDesc* const kMpegReaders[kMpegReaderCount] = {
     &kMpaFormat, &kMp1Format,  &kMp2Format, &kMp3Format, &kMpegFormat,
@@ -69,20 +67,22 @@ bool IsValidHeader(const u8* afterSync) {
 }  // namespace
 
 int ProbeMpegAudio(const u8* head) {
-  if (std::memcmp(head, "RIFF", 4) == 0) return 0;
+  if (std::memcmp(head, "RIFF", 4) == 0) return kProbeScoreNone;
   const u8* afterTag = SkipId3v2InBuffer(head, kTagLimit);
-  if (afterTag == nullptr) return 2;
+  if (afterTag == nullptr) return kProbeScoreNeutral;
   const u32 first = static_cast<u32>(afterTag - head);
   const u32 end = first + kSyncWindow < kSyncLimit ? first + kSyncWindow : kSyncLimit;
   for (u32 i = first; i < end; ++i) {
-    if (head[i] == 0xFF && (head[i + 1] & 0xE0) == 0xE0) return IsValidHeader(head + i + 1) ? 3 : 1;
+    if (head[i] == 0xFF && (head[i + 1] & 0xE0) == 0xE0) {
+      return IsValidHeader(head + i + 1) ? kProbeScoreLikely : kProbeScoreWeak;
+    }
   }
-  return 2;
+  return kProbeScoreNeutral;
 }
 
 int ProbeMpegSystem(const u8* head) {
   const u32 code = ReadBe32(head);
-  return code == kPackStartCode || code == kSystemHeaderCode ? 4 : 0;
+  return code == kPackStartCode || code == kSystemHeaderCode ? kProbeScoreStrong : kProbeScoreNone;
 }
 
 const FileFormatDesc* const* MpegReaderFormats() {

@@ -11,30 +11,34 @@ namespace audio {
 
 int ProbeWav(const u8* head) {
   const bool riff = std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0;
-  return riff && std::memcmp(head + 8, "WAVE", 4) == 0 ? 6 : 0;
+  return riff && std::memcmp(head + 8, "WAVE", 4) == 0 ? kProbeScoreCertain : kProbeScoreNone;
 }
 
-Source* OpenWavReader(FileHandle file, const char* path, const FileFormatDesc* desc) {
+FileReaderSource* OpenWavReader(FileHandle file, const char* path, const FileFormatDesc* desc) {
   return new (std::nothrow) WavReader(file, path, desc);
 }
 
-Sink* OpenWavWriter(FileHandle file, const char* path, const char* subFormat,
-                    const FileFormatDesc* desc) {
+FileWriterSink* OpenWavWriter(FileHandle file, const char* path, const char* subFormat,
+                              const FileFormatDesc* desc) {
   return new (std::nothrow) WavWriter(file, path, subFormat, desc);
 }
 
+namespace {
+
+// Constant-initialised, so that it is complete before any registration that
+// runs while the library loads.
+constexpr FileFormatDesc kWavFormat = FileFormatDesc()
+                                          .WithExtension("wav")
+                                          .WithDescription("Microsoft Waveform file")
+                                          .WithProbe(ProbeWav)
+                                          .WithOpenReader(OpenWavReader)
+                                          .WithOpenWriter(OpenWavWriter)
+                                          .WithSubFormats(kSampleFormatList);
+
+}  // namespace
+
 const FileFormatDesc& WavFormatDesc() {
-  static const FileFormatDesc desc = [] {
-    FileFormatDesc d;
-    d.extension = "wav";
-    d.description = "Microsoft Waveform file";
-    d.probe = ProbeWav;
-    d.openReader = OpenWavReader;
-    d.openWriter = OpenWavWriter;
-    d.subFormats = kSampleFormatList;
-    return d;
-  }();
-  return desc;
+  return kWavFormat;
 }
 
 void RegisterWavFormats(FormatRegistry& registry) {

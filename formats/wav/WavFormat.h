@@ -6,11 +6,11 @@
 
 namespace audio {
 
-// 6 when the head is a RIFF WAVE file, else 0.
+// kProbeScoreCertain when the head is a RIFF WAVE file, else kProbeScoreNone.
 int ProbeWav(const u8* head);
-Source* OpenWavReader(FileHandle file, const char* path, const FileFormatDesc* desc);
-Sink* OpenWavWriter(FileHandle file, const char* path, const char* subFormat,
-                    const FileFormatDesc* desc);
+FileReaderSource* OpenWavReader(FileHandle file, const char* path, const FileFormatDesc* desc);
+FileWriterSink* OpenWavWriter(FileHandle file, const char* path, const char* subFormat,
+                              const FileFormatDesc* desc);
 
 // The descriptor "wav", "Microsoft Waveform file".
 const FileFormatDesc& WavFormatDesc();

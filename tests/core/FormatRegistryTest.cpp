@@ -12,10 +12,10 @@
 namespace audio {
 namespace {
 
-Source* NoReader(FileHandle, const char*, const FileFormatDesc*) {
+FileReaderSource* NoReader(FileHandle, const char*, const FileFormatDesc*) {
   return nullptr;
 }
-Sink* NoWriter(FileHandle, const char*, const char*, const FileFormatDesc*) {
+FileWriterSink* NoWriter(FileHandle, const char*, const char*, const FileFormatDesc*) {
   return nullptr;
 }
 int ProbeZero(const u8*) {
@@ -205,19 +205,20 @@ TEST(OpenSourceAndSink, RefuseWithTheRightCodes) {
   FormatRegistry registry;
   registry.RegisterFormat(&reader);
   registry.RegisterFormat(&writer);
-  Source* source = reinterpret_cast<Source*>(1);
-  EXPECT_EQ(registry.OpenSource(&source, "does-not-exist.in", -2), kCantOpenFile);
+  FileReaderSource* source = reinterpret_cast<FileReaderSource*>(1);
+  EXPECT_EQ(registry.OpenSource(&source, "does-not-exist.in", kAutoFormat), kCantOpenFile);
   EXPECT_EQ(source, nullptr);
 
   const std::string input = test::ScratchPath("present.in");
   test::WriteWholeFile(input, {0});
   EXPECT_EQ(registry.OpenSource(&source, input.c_str(), 1), kInvalidParameter);
   EXPECT_EQ(registry.OpenSource(&source, input.c_str(), 5), kInvalidParameter);
-  EXPECT_EQ(registry.OpenSource(&source, input.c_str(), -2), kOutOfMemory);  // factory gave null
+  EXPECT_EQ(registry.OpenSource(&source, input.c_str(), kAutoFormat),
+            kOutOfMemory);  // factory gave null
 
-  Sink* sink = nullptr;
+  FileWriterSink* sink = nullptr;
   const std::string output = test::ScratchPath("made.zzz");
-  EXPECT_EQ(registry.OpenSink(&sink, output.c_str(), "", -2), kUnsupportedFileFormat);
+  EXPECT_EQ(registry.OpenSink(&sink, output.c_str(), "", kAutoFormat), kUnsupportedFileFormat);
   EXPECT_FALSE(test::FileExists(output));
   EXPECT_EQ(registry.OpenSink(&sink, output.c_str(), "", 0), kInvalidParameter);
   EXPECT_FALSE(test::FileExists(output));

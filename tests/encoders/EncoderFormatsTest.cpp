@@ -88,9 +88,9 @@ TEST(EncoderFormats, DescriptorsAreSortedWithTheirLists) {
     EXPECT_EQ(SubFormats(registry, i), c.subFormats);
 
     // An empty sub-format name picks the middle of the list.
-    Sink* sink = nullptr;
+    FileWriterSink* sink = nullptr;
     ASSERT_EQ(registry.OpenSink(&sink, ScratchPath("default.out").c_str(), "", i), kOk);
-    EXPECT_STREQ(static_cast<FileWriterSink*>(sink)->subFormat(), c.defaultSubFormat);
+    EXPECT_STREQ(sink->subFormat(), c.defaultSubFormat);
     sink->Release();
   }
 }

@@ -33,7 +33,7 @@ RunOutcome RunWriter(const char* subFormat, Source* source) {
   FormatRegistry registry;
   RegisterMp2Writer(registry);
   RunOutcome outcome;
-  Sink* sink = nullptr;
+  FileWriterSink* sink = nullptr;
   outcome.result = registry.OpenSink(&sink, ScratchPath(kOutput).c_str(), subFormat, 0);
   if (Failed(outcome.result)) {
     delete source;
@@ -41,7 +41,7 @@ RunOutcome RunWriter(const char* subFormat, Source* source) {
   }
   Connect(source, sink);
   outcome.result = sink->Run();
-  outcome.framesWritten = static_cast<FileWriterSink*>(sink)->frameCount;
+  outcome.framesWritten = sink->frameCount;
   outcome.libraryLoadedAfterRun = LibraryLoaded(TooLameEncoder::kLibraryName);
   sink->Release();
   const std::vector<u8> bytes = ReadWholeFile(kOutput);
@@ -274,8 +274,8 @@ TEST(TooLameEncoderSetup, ChoosesRateAndBitRateFromTheTables) {
 TEST(Mp2Writer, WriteWithoutAnOpenEncoderIsRefused) {
   FormatRegistry registry;
   RegisterMp2Writer(registry);
-  Sink* sink = nullptr;
-  ASSERT_EQ(registry.OpenSink(&sink, ScratchPath(kOutput).c_str(), "", -2), kOk);
+  FileWriterSink* sink = nullptr;
+  ASSERT_EQ(registry.OpenSink(&sink, ScratchPath(kOutput).c_str(), "", kAutoFormat), kOk);
   float sample = 0.0f;
   float* channels[] = {&sample};
   EXPECT_EQ(sink->Write(channels, 1), kInvalidSequence);

@@ -45,7 +45,7 @@ RunOutcome RunWriter(const FileFormatDesc& desc, const char* subFormat, Source* 
   RegisterMp3Writers(registry);
   registry.RegisterFormat(&desc);
   RunOutcome outcome;
-  Sink* sink = nullptr;
+  FileWriterSink* sink = nullptr;
   outcome.result =
       registry.OpenSink(&sink, ScratchPath(output).c_str(), subFormat, IndexOf(registry, &desc));
   if (Failed(outcome.result)) {
@@ -54,7 +54,7 @@ RunOutcome RunWriter(const FileFormatDesc& desc, const char* subFormat, Source* 
   }
   Connect(source, sink);
   outcome.result = sink->Run();
-  outcome.framesWritten = static_cast<FileWriterSink*>(sink)->frameCount;
+  outcome.framesWritten = sink->frameCount;
   outcome.libraryLoadedAfterRun = LibraryLoaded(BladeEncoder::kLameLibraryName) ||
                                   LibraryLoaded(BladeEncoder::kBladeLibraryName);
   sink->Release();
@@ -76,16 +76,9 @@ u32 SamplesPerChannel(const std::string& line, u32 channels) {
 
 // A writer variant beyond the three registered ones selects a variable bit
 // rate.
-const FileFormatDesc kVariant7Format = {"mp3",
-                                        "MPEG Audio layer III - test variant 7",
-                                        nullptr,
-                                        nullptr,
-                                        0,
-                                        kMp3VariableBitRateFormat.openWriter,
-                                        kMp3VariableBitRateFormat.subFormats,
-                                        1,
-                                        2,
-                                        7};
+const FileFormatDesc kVariant7Format =
+    kMp3VariableBitRateFormat.WithDescription("MPEG Audio layer III - test variant 7")
+        .WithWriterVariant(static_cast<WriterVariant>(7));
 
 // One case of a complete run. The record's expected fields are those of the
 // LAME form, or of the classic form when `classic` is set.
@@ -443,8 +436,8 @@ TEST(BladeEncoderSetup, ChoosesRateAndBitRateFromTheTables) {
 TEST(Mp3Writer, WriteOutsideRunIsRefused) {
   FormatRegistry registry;
   RegisterMp3Writers(registry);
-  Sink* sink = nullptr;
-  ASSERT_EQ(registry.OpenSink(&sink, ScratchPath(kOutput).c_str(), "", -2), kOk);
+  FileWriterSink* sink = nullptr;
+  ASSERT_EQ(registry.OpenSink(&sink, ScratchPath(kOutput).c_str(), "", kAutoFormat), kOk);
   float sample = 0.0f;
   float* channels[] = {&sample};
   EXPECT_EQ(sink->Write(channels, 1), kInvalidSequence);

@@ -186,10 +186,10 @@ TEST_F(DetectionTest, OpeningWhatWasDetected) {
   };
   for (const Case& c : cases) {
     { ScratchFile scratch(c.path, c.file); }
-    Source* source = nullptr;
-    EXPECT_EQ(registry_.OpenSource(&source, c.path, -2), c.source) << c.name;
+    FileReaderSource* source = nullptr;
+    EXPECT_EQ(registry_.OpenSource(&source, c.path, kAutoFormat), c.source) << c.name;
     if (source == nullptr) continue;
-    EXPECT_EQ(static_cast<FileReaderSource*>(source)->Open(), c.open) << c.name;
+    EXPECT_EQ(source->Open(), c.open) << c.name;
     source->Release();
   }
 }

@@ -28,10 +28,9 @@ struct Decoded {
 Decoded Decode(const std::string& path) {
   Decoded decoded;
   const FormatRegistry& registry = LibraryRegistry();
-  Source* source = nullptr;
-  decoded.result = registry.OpenSource(&source, path.c_str(), -2);
+  FileReaderSource* reader = nullptr;
+  decoded.result = registry.OpenSource(&reader, path.c_str(), kAutoFormat);
   if (Failed(decoded.result)) return decoded;
-  auto* reader = static_cast<FileReaderSource*>(source);
   decoded.description = reader->desc()->description;
   decoded.result = reader->Open();
   if (Succeeded(decoded.result)) {
@@ -43,7 +42,7 @@ Decoded Decode(const std::string& path) {
     Disconnect(&sink);
     decoded.samples = sink.samples;
   }
-  source->Release();
+  reader->Release();
   return decoded;
 }
 

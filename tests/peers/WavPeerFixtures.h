@@ -117,11 +117,10 @@ inline ReadResult ReadWithLibrary(const std::string& path) {
   const platform::FileHandle file = platform::OpenFileForReading(path.c_str());
   const int index = registry.DetectFormat(path.c_str(), file, nullptr);
   if (file != platform::kInvalidFile) platform::FileClose(file);
-  Source* source = nullptr;
-  result.open = registry.OpenSource(&source, path.c_str(), -2);
+  FileReaderSource* reader = nullptr;
+  result.open = registry.OpenSource(&reader, path.c_str(), kAutoFormat);
   if (Failed(result.open)) return result;
   if (index >= 0) result.description = registry.GetEntry(index)->description;
-  auto* reader = static_cast<FileReaderSource*>(source);
   result.open = reader->Open();
   if (Succeeded(result.open)) {
     result.sampleFormat = reader->sampleFormat;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "WavPeerFixtures.h"
+#include "core/FileWriterSink.h"
 #include "formats/au/AuFormat.h"
 #include "formats/wav/WavFormat.h"
 

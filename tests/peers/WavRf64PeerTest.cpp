@@ -187,9 +187,8 @@ TEST(WavRf64Peer, AnOutputBeyondFourGibibytesIsRf64OfTheExactLength) {
   // The reader finds the same length, and the last 4800 frames, read from
   // beyond 4 GiB, are those sox reads there.
   const FormatRegistry& registry = LibraryRegistry();
-  Source* source = nullptr;
-  ASSERT_EQ(registry.OpenSource(&source, out.c_str(), -2), kOk);
-  auto* reader = static_cast<FileReaderSource*>(source);
+  FileReaderSource* reader = nullptr;
+  ASSERT_EQ(registry.OpenSource(&reader, out.c_str(), kAutoFormat), kOk);
   ASSERT_EQ(reader->Open(), kOk);
   EXPECT_STREQ(reader->sampleFormat, "Float 64-bit");
   EXPECT_EQ(reader->frames, kOutFrames);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/FileFormatDesc.h"
+#include "core/FileReaderSource.h"
+#include "core/FileWriterSink.h"
 #include "platform/File.h"
 #include "support/Bytes.h"
 #include "support/FakeStages.h"
