@@ -33,9 +33,15 @@ T FirstAtLeast(const T (&table)[N], T value) {
 // rather than asking for unbounded memory.
 constexpr u64 kMaxChunkBytes = 64u * 1024u * 1024u;
 
-template <typename T>
-T LookUp(platform::ModuleHandle library, const char* name) {
-  return reinterpret_cast<T>(platform::FindSymbol(library, name));
+u32 ModeFromVariant(i32 writerVariant) {
+  switch (writerVariant) {
+    case 0:
+      return BladeEncoder::kConstantBitRate;
+    case 1:
+      return BladeEncoder::kAverageBitRate;
+    default:
+      return BladeEncoder::kVariableBitRate;
+  }
 }
 
 }  // namespace
@@ -58,14 +64,14 @@ ResultCode BladeEncoder::Setup(u32 inputRate, const char* subFormat, u32 inputCh
     return kMissingComponent;
   }
 
-  initStream = LookUp<BeInitStreamFunction>(library, "beInitStream");
-  encodeChunk = LookUp<BeEncodeChunkFunction>(library, "beEncodeChunk");
-  encodeChunkFloat = LookUp<BeEncodeChunkFloatS16NIFunction>(library, "beEncodeChunkFloatS16NI");
-  deinitStream = LookUp<BeDeinitStreamFunction>(library, "beDeinitStream");
-  closeStream = LookUp<BeCloseStreamFunction>(library, "beCloseStream");
-  version = LookUp<BeVersionFunction>(library, "beVersion");
-  writeVbrHeader = LookUp<BeWriteVBRHeaderFunction>(library, "beWriteVBRHeader");
-  flushNoGap = LookUp<BeFlushNoGapFunction>(library, "beFlushNoGap");
+  initStream = EntryPoint<BeInitStreamFunction>("beInitStream");
+  encodeChunk = EntryPoint<BeEncodeChunkFunction>("beEncodeChunk");
+  encodeChunkFloat = EntryPoint<BeEncodeChunkFloatS16NIFunction>("beEncodeChunkFloatS16NI");
+  deinitStream = EntryPoint<BeDeinitStreamFunction>("beDeinitStream");
+  closeStream = EntryPoint<BeCloseStreamFunction>("beCloseStream");
+  version = EntryPoint<BeVersionFunction>("beVersion");
+  writeVbrHeader = EntryPoint<BeWriteVBRHeaderFunction>("beWriteVBRHeader");
+  flushNoGap = EntryPoint<BeFlushNoGapFunction>("beFlushNoGap");
   if (initStream == nullptr || encodeChunk == nullptr || deinitStream == nullptr ||
       closeStream == nullptr || version == nullptr) {
     Unload();
@@ -109,6 +115,11 @@ ResultCode BladeEncoder::Setup(u32 inputRate, const char* subFormat, u32 inputCh
   return kOk;
 }
 
+ResultCode BladeEncoder::SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
+                                     i32 writerVariant) {
+  return Setup(inputRate, subFormat, inputChannels, ModeFromVariant(writerVariant));
+}
+
 void BladeEncoder::BuildConfig(BladeConfig* config) const {
   std::memset(config, 0, sizeof *config);
   const bool mono = channels == 1;
@@ -146,7 +157,7 @@ void BladeEncoder::BuildConfig(BladeConfig* config) const {
   lame.disableReservoir = 1;
 }
 
-ResultCode BladeEncoder::StartStream() {
+ResultCode BladeEncoder::Start(platform::FileHandle /*file*/) {
   if (library == nullptr || streamOpen_) return kInvalidSequence;
   BladeConfig config;
   BuildConfig(&config);
@@ -276,8 +287,7 @@ void BladeEncoder::Unload() {
   if (streamOpen_) closeStream(stream);
   streamOpen_ = false;
   FreeBuffers();
-  if (library != nullptr) platform::FreeModule(library);
-  library = nullptr;
+  ReleaseLibrary();
   libraryKind = kNoLibrary;
   initStream = nullptr;
   encodeChunk = nullptr;

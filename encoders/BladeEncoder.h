@@ -8,12 +8,13 @@
 #include "core/Quantizer.h"
 #include "core/ResultCode.h"
 #include "encoders/BladeEncInterface.h"
+#include "encoders/EncoderAdapter.h"
 #include "platform/File.h"
 #include "platform/Module.h"
 
 namespace audio {
 
-class BladeEncoder {
+class BladeEncoder final : public EncoderAdapter {
  public:
   enum Mode : u32 { kConstantBitRate = 0, kAverageBitRate = 1, kVariableBitRate = 2 };
   enum LibraryKind : u32 { kNoLibrary = 0, kLameLibrary = 1, kBladeLibrary = 2 };
@@ -23,37 +24,38 @@ class BladeEncoder {
 
   BladeEncoder() = default;
   // Closes a stream left open and unloads the library.
-  ~BladeEncoder();
+  ~BladeEncoder() override;
   BladeEncoder(const BladeEncoder&) = delete;
   BladeEncoder& operator=(const BladeEncoder&) = delete;
 
   // Loads the library and chooses sampleRate and bitRate for a stream of
   // `inputRate` Hz. Nothing stays loaded when it fails.
   ResultCode Setup(u32 inputRate, const char* subFormat, u32 inputChannels, u32 requestedMode);
+  // Setup with the mode of the descriptor's variant: 0 constant, 1 average,
+  // anything else variable bit rate.
+  ResultCode SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
+                         i32 writerVariant) override;
   // The record beInitStream gets, in the form of the loaded library.
   void BuildConfig(BladeConfig* config) const;
-  // Opens the encoder stream and allocates the chunk buffers.
-  ResultCode StartStream();
+  // Opens the encoder stream and allocates the chunk buffers; the encoded
+  // bytes reach the file through Feed and Finish.
+  ResultCode Start(platform::FileHandle file) override;
   // Adds `frames` planar samples of every channel, encoding each full chunk
   // and appending its bytes to `file`.
   ResultCode Feed(float* const* samples, u32 frames, Quantizer* quantizer,
-                  platform::FileHandle file);
+                  platform::FileHandle file) override;
   // Encodes the partial chunk, drains the encoder and closes the stream.
-  ResultCode Finish(platform::FileHandle file);
+  ResultCode Finish(platform::FileHandle file) override;
   // Lets the library complete the closed file at `path`, if it can; fails
   // only when the library reports that it could not write the header.
   ResultCode WriteVbrHeader(const char* path);
-  void Unload();
+  void Unload() override;
 
   bool HasFloatInput() const { return encodeChunkFloat != nullptr; }
   bool StreamOpen() const { return streamOpen_; }
 
-  u32 sampleRate = 0;
-  u32 channels = 0;
-  // kbit/s, or the quality level 0-9 with a variable bit rate.
-  i32 bitRate = 0;
+  // sampleRate, channels, bitRate and library are the adapter's.
   u32 mode = kConstantBitRate;
-  platform::ModuleHandle library = nullptr;
   u32 libraryKind = kNoLibrary;
   BeInitStreamFunction initStream = nullptr;
   BeEncodeChunkFunction encodeChunk = nullptr;

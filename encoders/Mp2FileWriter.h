@@ -3,18 +3,18 @@
 // writes into the output file; this writer never writes bytes of its own.
 #pragma once
 
-#include "core/FileWriterSink.h"
+#include "encoders/EncoderFileWriter.h"
 #include "encoders/TooLameEncoder.h"
 
 namespace audio {
 
-class Mp2FileWriter : public FileWriterSink {
+class Mp2FileWriter : public EncoderFileWriter {
  public:
   Mp2FileWriter(FileHandle file, const char* path, const char* subFormat,
                 const FileFormatDesc* desc);
 
+  // Refuses samples while no encoder is open, before counting them.
   ResultCode Write(float** channels, u32 frames) override;
-  ResultCode Run() override;
 
   // The openWriter of the MP2 descriptor.
   static Sink* Open(FileHandle file, const char* path, const char* subFormat,

@@ -4,27 +4,11 @@
 #include <new>
 #include <utility>
 
-#include "encoders/EncoderResampling.h"
-
 namespace audio {
-namespace {
-
-u32 ModeFromVariant(i32 writerVariant) {
-  switch (writerVariant) {
-    case 0:
-      return BladeEncoder::kConstantBitRate;
-    case 1:
-      return BladeEncoder::kAverageBitRate;
-    default:
-      return BladeEncoder::kVariableBitRate;
-  }
-}
-
-}  // namespace
 
 Mp3FileWriter::Mp3FileWriter(FileHandle file, const char* path, const char* subFormat,
                              const FileFormatDesc* desc, std::unique_ptr<char[]> pathCopy)
-    : FileWriterSink(file, path, subFormat, desc), path_(std::move(pathCopy)) {}
+    : EncoderFileWriter(file, path, subFormat, desc, encoder_), path_(std::move(pathCopy)) {}
 
 Sink* Mp3FileWriter::Open(FileHandle file, const char* path, const char* subFormat,
                           const FileFormatDesc* desc) {
@@ -38,46 +22,11 @@ Sink* Mp3FileWriter::Open(FileHandle file, const char* path, const char* subForm
   return new (std::nothrow) Mp3FileWriter(file, path, subFormat, desc, std::move(pathCopy));
 }
 
-ResultCode Mp3FileWriter::Write(float** samples, u32 frames) {
-  frameCount += frames;
-  return encoder_.Feed(samples, frames, quantizer.get(), file());
-}
-
-ResultCode Mp3FileWriter::Run() {
-  ResultCode result = CheckFormat();
-  if (Failed(result)) return result;
-  result = encoder_.Setup(rate, subFormat(), static_cast<u32>(channels),
-                          ModeFromVariant(desc()->writerVariant));
-  if (Failed(result)) return result;
-
-  std::unique_ptr<ResamplingMorph> resampler;
-  if (!ResampleForEncoder(this, encoder_.sampleRate, &resampler)) {
-    encoder_.Unload();
-    return kOutOfMemory;
-  }
-
-  if (!CreateQuantizer(static_cast<u32>(channels), rate)) {
-    encoder_.Unload();
-    return kOutOfMemory;
-  }
-  result = encoder_.StartStream();
-  if (Failed(result)) {
-    encoder_.Unload();
-    return result;
-  }
-
-  result = PullSink::Run();
-  const ResultCode finished = encoder_.Finish(file());
-  if (!Failed(result)) result = finished;
-
-  resampler.reset();
+ResultCode Mp3FileWriter::CompleteFile() {
   // The library rewrites the start of the finished file, so it must be
   // complete and closed first.
   CloseFile();
-  const ResultCode header = encoder_.WriteVbrHeader(path_.get());
-  if (!Failed(result)) result = header;
-  encoder_.Unload();
-  return result;
+  return encoder_.WriteVbrHeader(path_.get());
 }
 
 }  // namespace audio

@@ -5,25 +5,26 @@
 
 #include <memory>
 
-#include "core/FileWriterSink.h"
 #include "encoders/BladeEncoder.h"
+#include "encoders/EncoderFileWriter.h"
 
 namespace audio {
 
-class Mp3FileWriter : public FileWriterSink {
+class Mp3FileWriter : public EncoderFileWriter {
  public:
   // `pathCopy` is the output path, kept for the library's VBR header.
   Mp3FileWriter(FileHandle file, const char* path, const char* subFormat,
                 const FileFormatDesc* desc, std::unique_ptr<char[]> pathCopy);
-
-  ResultCode Write(float** channels, u32 frames) override;
-  ResultCode Run() override;
 
   // The openWriter of the MP3 descriptors.
   static Sink* Open(FileHandle file, const char* path, const char* subFormat,
                     const FileFormatDesc* desc);
 
   const BladeEncoder& encoder() const { return encoder_; }
+
+ protected:
+  // Closes the file and lets the library write its VBR header into it.
+  ResultCode CompleteFile() override;
 
  private:
   BladeEncoder encoder_;

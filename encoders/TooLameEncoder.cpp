@@ -16,11 +16,6 @@ constexpr u32 kMpeg1LowestRate = 32000;
 constexpr i32 kMpeg2HighestBitRate = 160;
 constexpr i32 kMpeg1LowestBitRate = 32;
 
-template <typename T>
-T LookUp(platform::ModuleHandle library, const char* name) {
-  return reinterpret_cast<T>(platform::FindSymbol(library, name));
-}
-
 }  // namespace
 
 TooLameEncoder::TooLameEncoder() : channelPointers{frameBuffers[0], frameBuffers[1]} {}
@@ -33,9 +28,9 @@ ResultCode TooLameEncoder::Setup(u32 inputRate, const char* subFormat, u32 input
   Unload();
   library = platform::LoadModule(kLibraryName);
   if (library == nullptr) return kMissingComponent;
-  init = LookUp<TooLameInitFunction>(library, "toolameInit");
-  encodeFrame = LookUp<TooLameEncodeFrameFunction>(library, "toolameEncodeFrame");
-  close = LookUp<TooLameCloseFunction>(library, "toolameClose");
+  init = EntryPoint<TooLameInitFunction>("toolameInit");
+  encodeFrame = EntryPoint<TooLameEncodeFrameFunction>("toolameEncodeFrame");
+  close = EntryPoint<TooLameCloseFunction>("toolameClose");
   if (init == nullptr || encodeFrame == nullptr || close == nullptr) {
     Unload();
     return kUnknownError;
@@ -74,6 +69,11 @@ ResultCode TooLameEncoder::Setup(u32 inputRate, const char* subFormat, u32 input
   return kOk;
 }
 
+ResultCode TooLameEncoder::SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
+                                       i32 /*writerVariant*/) {
+  return Setup(inputRate, subFormat, inputChannels);
+}
+
 void TooLameEncoder::BuildConfig(platform::FileHandle file, TooLameConfig* config) const {
   std::memset(config, 0, sizeof *config);
   config->structSize = kTooLameConfigSize;
@@ -96,7 +96,8 @@ ResultCode TooLameEncoder::Start(platform::FileHandle file) {
   return kOk;
 }
 
-ResultCode TooLameEncoder::Feed(float* const* samples, u32 frames) {
+ResultCode TooLameEncoder::Feed(float* const* samples, u32 frames, Quantizer* /*quantizer*/,
+                                platform::FileHandle /*file*/) {
   if (encoder == nullptr) return kInvalidSequence;
   const u32 used = std::min(channels, 2u);
   u32 done = 0;
@@ -117,7 +118,7 @@ ResultCode TooLameEncoder::Feed(float* const* samples, u32 frames) {
   return kOk;
 }
 
-ResultCode TooLameEncoder::Finish() {
+ResultCode TooLameEncoder::Finish(platform::FileHandle /*file*/) {
   if (encoder == nullptr) return kInvalidSequence;
   ResultCode result = kOk;
   if (fill > 0) {
@@ -135,8 +136,7 @@ ResultCode TooLameEncoder::Finish() {
 void TooLameEncoder::Unload() {
   if (encoder != nullptr) close(encoder);
   encoder = nullptr;
-  if (library != nullptr) platform::FreeModule(library);
-  library = nullptr;
+  ReleaseLibrary();
   init = nullptr;
   encodeFrame = nullptr;
   close = nullptr;

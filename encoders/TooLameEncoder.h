@@ -4,42 +4,45 @@
 #pragma once
 
 #include "core/ResultCode.h"
+#include "encoders/EncoderAdapter.h"
 #include "encoders/TooLameInterface.h"
 #include "platform/File.h"
 #include "platform/Module.h"
 
 namespace audio {
 
-class TooLameEncoder {
+class TooLameEncoder final : public EncoderAdapter {
  public:
   static constexpr const char* kLibraryName = "tooLameF.dll";
 
   TooLameEncoder();
   // Closes an encoder left open and unloads the library.
-  ~TooLameEncoder();
+  ~TooLameEncoder() override;
   TooLameEncoder(const TooLameEncoder&) = delete;
   TooLameEncoder& operator=(const TooLameEncoder&) = delete;
 
   // Loads the library and chooses sampleRate and bitRate for a stream of
   // `inputRate` Hz. Nothing stays loaded when it fails.
   ResultCode Setup(u32 inputRate, const char* subFormat, u32 inputChannels);
+  // Setup; the one MP2 descriptor has no variants to tell apart.
+  ResultCode SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
+                         i32 writerVariant) override;
   // The record toolameInit gets.
   void BuildConfig(platform::FileHandle file, TooLameConfig* config) const;
   // Opens the encoder on the output file.
-  ResultCode Start(platform::FileHandle file);
-  // Adds `frames` planar samples of every channel, encoding each full frame.
-  ResultCode Feed(float* const* samples, u32 frames);
+  ResultCode Start(platform::FileHandle file) override;
+  // Adds `frames` planar samples of every channel, unchanged, encoding each
+  // full frame; the library writes the file itself.
+  ResultCode Feed(float* const* samples, u32 frames, Quantizer* quantizer,
+                  platform::FileHandle file) override;
   // Encodes the partial frame padded with silence and closes the encoder.
-  ResultCode Finish();
-  void Unload();
+  ResultCode Finish(platform::FileHandle file) override;
+  void Unload() override;
 
   bool IsOpen() const { return encoder != nullptr; }
 
-  u32 sampleRate = 0;
-  i32 bitRate = 0;
-  u32 channels = 0;
+  // sampleRate, bitRate, channels and library are the adapter's.
   TooLameHandle encoder = nullptr;
-  platform::ModuleHandle library = nullptr;
   TooLameInitFunction init = nullptr;
   TooLameEncodeFrameFunction encodeFrame = nullptr;
   TooLameCloseFunction close = nullptr;
