@@ -33,11 +33,11 @@ T FirstAtLeast(const T (&table)[N], T value) {
 // rather than asking for unbounded memory.
 constexpr u64 kMaxChunkBytes = 64u * 1024u * 1024u;
 
-u32 ModeFromVariant(i32 writerVariant) {
+u32 ModeFromVariant(WriterVariant writerVariant) {
   switch (writerVariant) {
-    case 0:
+    case kWriterConstantBitRate:
       return BladeEncoder::kConstantBitRate;
-    case 1:
+    case kWriterAverageBitRate:
       return BladeEncoder::kAverageBitRate;
     default:
       return BladeEncoder::kVariableBitRate;
@@ -116,7 +116,7 @@ ResultCode BladeEncoder::Setup(u32 inputRate, const char* subFormat, u32 inputCh
 }
 
 ResultCode BladeEncoder::SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
-                                     i32 writerVariant) {
+                                     WriterVariant writerVariant) {
   return Setup(inputRate, subFormat, inputChannels, ModeFromVariant(writerVariant));
 }
 

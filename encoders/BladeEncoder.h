@@ -34,7 +34,7 @@ class BladeEncoder final : public EncoderAdapter {
   // Setup with the mode of the descriptor's variant: 0 constant, 1 average,
   // anything else variable bit rate.
   ResultCode SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
-                         i32 writerVariant) override;
+                         WriterVariant writerVariant) override;
   // The record beInitStream gets, in the form of the loaded library.
   void BuildConfig(BladeConfig* config) const;
   // Opens the encoder stream and allocates the chunk buffers; the encoded

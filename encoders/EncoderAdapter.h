@@ -5,6 +5,7 @@
 // its library has no use for.
 #pragma once
 
+#include "core/FileFormatDesc.h"
 #include "core/Quantizer.h"
 #include "core/ResultCode.h"
 #include "core/Types.h"
@@ -21,7 +22,7 @@ class EncoderAdapter {
   // `inputRate` Hz, `subFormat` and the descriptor's `writerVariant`.
   // Nothing stays loaded when it fails.
   virtual ResultCode SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
-                                 i32 writerVariant) = 0;
+                                 WriterVariant writerVariant) = 0;
   // Opens the encoder stream for the output `file`.
   virtual ResultCode Start(platform::FileHandle file) = 0;
   // Adds `frames` planar samples of every channel.

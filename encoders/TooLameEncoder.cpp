@@ -70,7 +70,7 @@ ResultCode TooLameEncoder::Setup(u32 inputRate, const char* subFormat, u32 input
 }
 
 ResultCode TooLameEncoder::SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
-                                       i32 /*writerVariant*/) {
+                                       WriterVariant /*writerVariant*/) {
   return Setup(inputRate, subFormat, inputChannels);
 }
 

@@ -26,7 +26,7 @@ class TooLameEncoder final : public EncoderAdapter {
   ResultCode Setup(u32 inputRate, const char* subFormat, u32 inputChannels);
   // Setup; the one MP2 descriptor has no variants to tell apart.
   ResultCode SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
-                         i32 writerVariant) override;
+                         WriterVariant writerVariant) override;
   // The record toolameInit gets.
   void BuildConfig(platform::FileHandle file, TooLameConfig* config) const;
   // Opens the encoder on the output file.
