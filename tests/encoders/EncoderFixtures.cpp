@@ -14,6 +14,9 @@
 #include <unistd.h>
 #endif
 
+#include "core/FileWriterSink.h"
+#include "support/TestSupport.h"
+
 namespace audio::test {
 namespace {
 
@@ -153,6 +156,38 @@ void StandinLibraries::RemoveAll() {
   for (const char* name : {kLameName, kBladeName, kTooLameName}) {
     std::remove((directory + name).c_str());
   }
+}
+
+WriterRun RunRegisteredWriter(const FormatRegistry& registry, int index, const char* subFormat,
+                              Source* source, const char* output,
+                              std::initializer_list<const char*> libraries) {
+  WriterRun run;
+  FileWriterSink* sink = nullptr;
+  run.result = registry.OpenSink(&sink, ScratchPath(output).c_str(), subFormat, index);
+  if (Failed(run.result)) {
+    delete source;
+    return run;
+  }
+  Connect(source, sink);
+  run.result = sink->Run();
+  run.framesWritten = sink->frameCount;
+  for (const char* library : libraries) {
+    if (LibraryLoaded(library)) run.libraryLoadedAfterRun = true;
+  }
+  sink->Release();
+  const std::vector<u8> bytes = ReadWholeFile(output);
+  run.file.assign(bytes.begin(), bytes.end());
+  run.log = StandinLog();
+  return run;
+}
+
+void ExpectWriteBeforeRunRefused(const FormatRegistry& registry, const char* output) {
+  FileWriterSink* sink = nullptr;
+  ASSERT_EQ(registry.OpenSink(&sink, ScratchPath(output).c_str(), "", kAutoFormat), kOk);
+  float sample = 0.0f;
+  float* channels[] = {&sample};
+  EXPECT_EQ(sink->Write(channels, 1), kInvalidSequence);
+  sink->Release();
 }
 
 bool LibraryLoaded(const char* windowsName) {

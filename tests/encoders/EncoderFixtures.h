@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "core/FormatRegistry.h"
 #include "core/ResultCode.h"
 #include "core/Stage.h"
 
@@ -70,6 +72,27 @@ class StandinLibraries {
 
 // Whether the encoder library of that name is loaded in the process now.
 bool LibraryLoaded(const char* windowsName);
+
+// What a writer run through the registry left: its result, the frames it
+// took, the output file, the stand-ins' log, and whether an encoder library
+// was still loaded after the run.
+struct WriterRun {
+  ResultCode result = kOk;
+  u32 framesWritten = 0;
+  std::string file;
+  std::vector<std::string> log;
+  bool libraryLoadedAfterRun = false;
+};
+
+// Creates `output` through `registry` with the writer at `index`, as a
+// conversion does, and runs it on `source`, which the chain then owns.
+// `libraries` are the encoder libraries that must be unloaded after the run.
+WriterRun RunRegisteredWriter(const FormatRegistry& registry, int index, const char* subFormat,
+                              Source* source, const char* output,
+                              std::initializer_list<const char*> libraries);
+
+// A writer opened through `registry` but never run refuses a block.
+void ExpectWriteBeforeRunRefused(const FormatRegistry& registry, const char* output);
 
 // The stand-ins' call log, emptied by ClearStandinLog; a failure mode makes
 // the stand-in fail the named call ("" for none).

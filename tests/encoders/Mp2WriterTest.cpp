@@ -21,33 +21,11 @@ namespace {
 constexpr const char* kOutput = "writer-test.mp2";
 constexpr u32 kFrame = 1152;
 
-struct RunOutcome {
-  ResultCode result = kOk;
-  u32 framesWritten = 0;
-  std::string file;
-  std::vector<std::string> log;
-  bool libraryLoadedAfterRun = false;
-};
-
-RunOutcome RunWriter(const char* subFormat, Source* source) {
+WriterRun RunWriter(const char* subFormat, Source* source) {
   FormatRegistry registry;
   RegisterMp2Writer(registry);
-  RunOutcome outcome;
-  FileWriterSink* sink = nullptr;
-  outcome.result = registry.OpenSink(&sink, ScratchPath(kOutput).c_str(), subFormat, 0);
-  if (Failed(outcome.result)) {
-    delete source;
-    return outcome;
-  }
-  Connect(source, sink);
-  outcome.result = sink->Run();
-  outcome.framesWritten = sink->frameCount;
-  outcome.libraryLoadedAfterRun = LibraryLoaded(TooLameEncoder::kLibraryName);
-  sink->Release();
-  const std::vector<u8> bytes = ReadWholeFile(kOutput);
-  outcome.file.assign(bytes.begin(), bytes.end());
-  outcome.log = StandinLog();
-  return outcome;
+  return RunRegisteredWriter(registry, 0, subFormat, source, kOutput,
+                             {TooLameEncoder::kLibraryName});
 }
 
 std::string Repeat(const std::string& text, u32 times) {
@@ -87,7 +65,7 @@ TEST_P(Mp2Run, CallsTheLibraryAsConfigured) {
   const Mp2Case& c = GetParam();
   StandinLibraries libraries(Mp3Library::kNone, Mp2Library::kTooLame);
   ASSERT_TRUE(libraries.ok());
-  const RunOutcome run =
+  const WriterRun run =
       RunWriter(c.subFormat, new ConstantSource(c.channels, c.inputRate, c.frames, 1000));
   ASSERT_EQ(run.result, kOk);
   EXPECT_FALSE(run.libraryLoadedAfterRun);
@@ -236,7 +214,7 @@ TEST_P(Mp2Failure, ReportsAndCleansUp) {
   SetStandinFailure(c.failingCall);
   auto* source = new ConstantSource(c.channels, 44100, 5000, 1000);
   source->failAfter = c.sourceFailsAfter;
-  const RunOutcome run = RunWriter(c.subFormat, source);
+  const WriterRun run = RunWriter(c.subFormat, source);
   EXPECT_EQ(run.result, c.result);
   EXPECT_EQ(CallNames(run.log), c.calls);
   EXPECT_EQ(run.file, c.file);
@@ -274,12 +252,7 @@ TEST(TooLameEncoderSetup, ChoosesRateAndBitRateFromTheTables) {
 TEST(Mp2Writer, WriteWithoutAnOpenEncoderIsRefused) {
   FormatRegistry registry;
   RegisterMp2Writer(registry);
-  FileWriterSink* sink = nullptr;
-  ASSERT_EQ(registry.OpenSink(&sink, ScratchPath(kOutput).c_str(), "", kAutoFormat), kOk);
-  float sample = 0.0f;
-  float* channels[] = {&sample};
-  EXPECT_EQ(sink->Write(channels, 1), kInvalidSequence);
-  sink->Release();
+  ExpectWriteBeforeRunRefused(registry, kOutput);
 }
 
 }  // namespace

@@ -21,14 +21,6 @@ namespace {
 
 constexpr const char* kOutput = "writer-test.mp3";
 
-struct RunOutcome {
-  ResultCode result = kOk;
-  u32 framesWritten = 0;
-  std::vector<u8> file;
-  std::vector<std::string> log;
-  bool libraryLoadedAfterRun = false;
-};
-
 int IndexOf(const FormatRegistry& registry, const FileFormatDesc* desc) {
   for (int i = 0; i < registry.count(); ++i) {
     if (registry.GetEntry(i) == desc) return i;
@@ -38,35 +30,18 @@ int IndexOf(const FormatRegistry& registry, const FileFormatDesc* desc) {
 
 // Creates the output through the registry, as a conversion does, and runs the
 // writer on `source`, which the chain then owns.
-RunOutcome RunWriter(const FileFormatDesc& desc, const char* subFormat, Source* source,
-                     const char* output = kOutput) {
+WriterRun RunWriter(const FileFormatDesc& desc, const char* subFormat, Source* source,
+                    const char* output = kOutput) {
   FormatRegistry registry;
   RegisterMp2Writer(registry);
   RegisterMp3Writers(registry);
   registry.RegisterFormat(&desc);
-  RunOutcome outcome;
-  FileWriterSink* sink = nullptr;
-  outcome.result =
-      registry.OpenSink(&sink, ScratchPath(output).c_str(), subFormat, IndexOf(registry, &desc));
-  if (Failed(outcome.result)) {
-    delete source;
-    return outcome;
-  }
-  Connect(source, sink);
-  outcome.result = sink->Run();
-  outcome.framesWritten = sink->frameCount;
-  outcome.libraryLoadedAfterRun = LibraryLoaded(BladeEncoder::kLameLibraryName) ||
-                                  LibraryLoaded(BladeEncoder::kBladeLibraryName);
-  sink->Release();
-  outcome.file = ReadWholeFile(output);
-  outcome.log = StandinLog();
-  return outcome;
+  return RunRegisteredWriter(registry, IndexOf(registry, &desc), subFormat, source, output,
+                             {BladeEncoder::kLameLibraryName, BladeEncoder::kBladeLibraryName});
 }
 
-std::string Text(const std::vector<u8>& bytes, size_t offset, size_t size) {
-  return offset + size <= bytes.size()
-             ? std::string(reinterpret_cast<const char*>(bytes.data()) + offset, size)
-             : std::string();
+std::string Text(const std::string& file, size_t offset, size_t size) {
+  return offset + size <= file.size() ? file.substr(offset, size) : std::string();
 }
 
 u32 SamplesPerChannel(const std::string& line, u32 channels) {
@@ -147,7 +122,7 @@ TEST_P(Mp3Run, CallsTheLibraryAsConfigured) {
   StandinLibraries libraries(c.library, Mp2Library::kNone);
   ASSERT_TRUE(libraries.ok());
   auto* source = new ConstantSource(c.channels, c.inputRate, c.frames, 2000);
-  const RunOutcome run = RunWriter(*c.desc, c.subFormat, source);
+  const WriterRun run = RunWriter(*c.desc, c.subFormat, source);
   ASSERT_EQ(run.result, kOk);
   EXPECT_FALSE(run.libraryLoadedAfterRun);
 
@@ -380,7 +355,7 @@ TEST_P(Mp3Failure, ReportsAndCleansUp) {
   const bool sourceFails = c.sourceFailsAfter != 0xFFFFFFFF;
   auto* source = new ConstantSource(c.channels, 44100, sourceFails ? 10000 : 2000, 2000);
   source->failAfter = c.sourceFailsAfter;
-  const RunOutcome run = RunWriter(kMp3ConstantBitRateFormat, c.subFormat, source);
+  const WriterRun run = RunWriter(kMp3ConstantBitRateFormat, c.subFormat, source);
   EXPECT_EQ(run.result, c.result);
   EXPECT_EQ(CallNames(run.log), c.calls);
   EXPECT_EQ(run.file.empty(), c.emptyFile);
@@ -436,12 +411,7 @@ TEST(BladeEncoderSetup, ChoosesRateAndBitRateFromTheTables) {
 TEST(Mp3Writer, WriteOutsideRunIsRefused) {
   FormatRegistry registry;
   RegisterMp3Writers(registry);
-  FileWriterSink* sink = nullptr;
-  ASSERT_EQ(registry.OpenSink(&sink, ScratchPath(kOutput).c_str(), "", kAutoFormat), kOk);
-  float sample = 0.0f;
-  float* channels[] = {&sample};
-  EXPECT_EQ(sink->Write(channels, 1), kInvalidSequence);
-  sink->Release();
+  ExpectWriteBeforeRunRefused(registry, kOutput);
 }
 
 }  // namespace

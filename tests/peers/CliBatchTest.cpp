@@ -8,15 +8,8 @@
 #include "peers/CliFixtures.h"
 #include "support/TestSupport.h"
 
+namespace audio::test {
 namespace {
-
-using audio::test::Cli;
-using audio::test::CommandOutput;
-using audio::test::CommandResult;
-using audio::test::FreshFolder;
-using audio::test::Has;
-using audio::test::ReadWholeFile;
-using audio::test::RunCommand;
 
 class CliBatchTest : public ::testing::Test {
  protected:
@@ -72,8 +65,7 @@ TEST_F(CliBatchTest, ManyAtOnceGiveTheSameBytesAsOneByOne) {
 }
 
 TEST_F(CliBatchTest, AFailureDoesNotStopTheOthersAndSetsTheStatus) {
-  audio::test::WriteWholeFile(folder + "/broken.wav",
-                              {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
+  WriteWholeFile(folder + "/broken.wav", {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
   FreshFolder(folder + "/sub");
   ASSERT_EQ(RunCommand("cp " + inputs[0] + " " + folder + "/sub/a.wav").status, 0);
   const CommandResult result =
@@ -92,9 +84,9 @@ TEST_F(CliBatchTest, AFailureDoesNotStopTheOthersAndSetsTheStatus) {
                                      "of " +
                                      inputs[0] + " has the same name"))
       << result.output;
-  EXPECT_TRUE(audio::test::FileExists(folder + "/many/a.au"));
-  EXPECT_TRUE(audio::test::FileExists(folder + "/many/b.au"));
-  EXPECT_EQ(audio::test::FolderEntries(folder + "/many").size(), 2u);
+  EXPECT_TRUE(FileExists(folder + "/many/a.au"));
+  EXPECT_TRUE(FileExists(folder + "/many/b.au"));
+  EXPECT_EQ(FolderEntries(folder + "/many").size(), 2u);
 }
 
 TEST_F(CliBatchTest, CopiesAreBitExactAsSoxReadsThem) {
@@ -138,3 +130,4 @@ TEST_F(CliBatchTest, CopiesAreBitExactAsSoxReadsThem) {
 }
 
 }  // namespace
+}  // namespace audio::test

@@ -9,14 +9,8 @@
 #include "peers/CliFixtures.h"
 #include "support/TestSupport.h"
 
+namespace audio::test {
 namespace {
-
-using audio::test::Cli;
-using audio::test::CommandResult;
-using audio::test::FreshFolder;
-using audio::test::Has;
-using audio::test::RunCommand;
-using audio::test::ToneInFreshFolder;
 
 // Runs the tool under a pseudo-terminal, so that its stderr is a terminal.
 CommandResult OnTerminal(const std::string& arguments) {
@@ -86,13 +80,13 @@ TEST_F(CliFlagsTest, VerboseShowsTheChainThatWasBuilt) {
 TEST_F(CliFlagsTest, ReaderRefusalsSayWhyWithVerboseAndInfo) {
   // A data chunk ahead of the fmt chunk, and an AU header with no channels.
   const std::string wav = folder + "/bad.wav";
-  audio::test::WriteWholeFile(
-      wav, {'R', 'I', 'F', 'F', 36,   0,    0, 0, 'W',  'A',  'V', 'E', 'd', 'a', 't', 'a',
-            4,   0,   0,   0,   1,    2,    3, 4, 'f',  'm',  't', ' ', 16,  0,   0,   0,
-            1,   0,   1,   0,   0x44, 0xAC, 0, 0, 0x88, 0x58, 1,   0,   2,   0,   16,  0});
+  WriteWholeFile(wav,
+                 {'R', 'I', 'F', 'F', 36,   0,    0, 0, 'W',  'A',  'V', 'E', 'd', 'a', 't', 'a',
+                  4,   0,   0,   0,   1,    2,    3, 4, 'f',  'm',  't', ' ', 16,  0,   0,   0,
+                  1,   0,   1,   0,   0x44, 0xAC, 0, 0, 0x88, 0x58, 1,   0,   2,   0,   16,  0});
   const std::string au = folder + "/bad.au";
-  audio::test::WriteWholeFile(au, {'.', 's', 'n', 'd', 0,    0,    0, 24, 0, 0, 0, 4, 0, 0,
-                                   0,   3,   0,   0,   0x1F, 0x40, 0, 0,  0, 0, 1, 2, 3, 4});
+  WriteWholeFile(au, {'.', 's', 'n', 'd', 0,    0,    0, 24, 0, 0, 0, 4, 0, 0,
+                      0,   3,   0,   0,   0x1F, 0x40, 0, 0,  0, 0, 1, 2, 3, 4});
   const CommandResult wavInfo = Cli("--info " + wav);
   EXPECT_EQ(wavInfo.status, 1);
   EXPECT_TRUE(Has(wavInfo.output, ": data chunk before fmt chunk")) << wavInfo.output;
@@ -132,3 +126,4 @@ TEST_F(CliFlagsTest, ProgressShowsOnATerminalAndNotThroughAPipe) {
 }
 
 }  // namespace
+}  // namespace audio::test

@@ -9,13 +9,8 @@
 #include "peers/CliFixtures.h"
 #include "support/TestSupport.h"
 
+namespace audio::test {
 namespace {
-
-using audio::test::Cli;
-using audio::test::CommandResult;
-using audio::test::FreshFolder;
-using audio::test::Has;
-using audio::test::RunCommand;
 
 // Parses the JSON with Python's parser and flattens it into "0.tags.title"
 // style keys, each value as Python's json.dumps writes it.
@@ -175,3 +170,4 @@ TEST_F(CliInfoTest, FormatsAreUtf8AndMarkTheDefaults) {
 }
 
 }  // namespace
+}  // namespace audio::test

@@ -14,16 +14,8 @@
 #include "peers/CliFixtures.h"
 #include "support/TestSupport.h"
 
+namespace audio::test {
 namespace {
-
-using audio::test::Cli;
-using audio::test::CommandOutput;
-using audio::test::CommandResult;
-using audio::test::FolderEntries;
-using audio::test::FreshFolder;
-using audio::test::ReadWholeFile;
-using audio::test::RunCommand;
-using audio::test::ToneInFreshFolder;
 
 const std::vector<std::uint8_t> kPrecious = {'k', 'e', 'e', 'p', ' ', 'm', 'e'};
 
@@ -52,7 +44,7 @@ TEST_F(CliOutputFileTest, AFailedConversionLeavesNoFileAndKeepsAnExistingOne) {
     for (const bool existing : {false, true}) {
       const std::string output = folder + "/" + c.output;
       ::unlink(output.c_str());
-      if (existing) audio::test::WriteWholeFile(output, kPrecious);
+      if (existing) WriteWholeFile(output, kPrecious);
       const bool limited = *c.options == '\0';
       const std::string command = std::string(limited ? "trap '' XFSZ; ulimit -f 16; " : "") +
                                   AUDIO_CLI_PATH + " " + c.options + " " + input + " " + output;
@@ -62,7 +54,7 @@ TEST_F(CliOutputFileTest, AFailedConversionLeavesNoFileAndKeepsAnExistingOne) {
       if (existing) {
         EXPECT_EQ(ReadWholeFile(output), kPrecious) << command;
       } else {
-        EXPECT_FALSE(audio::test::FileExists(output)) << command;
+        EXPECT_FALSE(FileExists(output)) << command;
       }
       // Nothing else is left in the folder: no temporary file.
       EXPECT_EQ(FolderEntries(folder).size(), existing ? 2u : 1u) << command;
@@ -73,7 +65,7 @@ TEST_F(CliOutputFileTest, AFailedConversionLeavesNoFileAndKeepsAnExistingOne) {
 
 TEST_F(CliOutputFileTest, ASuccessfulConversionReplacesTheFileAndLeavesNothingElse) {
   const std::string output = folder + "/out.wav";
-  audio::test::WriteWholeFile(output, kPrecious);
+  WriteWholeFile(output, kPrecious);
   ::chmod(output.c_str(), 0640);
   const CommandResult result = Cli(input + " " + output);
   ASSERT_EQ(result.status, 0) << result.output;
@@ -86,7 +78,7 @@ TEST_F(CliOutputFileTest, ASuccessfulConversionReplacesTheFileAndLeavesNothingEl
 
 TEST_F(CliOutputFileTest, AnOutputThroughASymbolicLinkReplacesTheFileItNames) {
   const std::string real = folder + "/real.wav";
-  audio::test::WriteWholeFile(real, kPrecious);
+  WriteWholeFile(real, kPrecious);
   ASSERT_EQ(::symlink("real.wav", (folder + "/link.wav").c_str()), 0);
   ASSERT_EQ(Cli(input + " " + folder + "/link.wav").status, 0);
   struct stat info;
@@ -104,7 +96,7 @@ TEST_F(CliOutputFileTest, AnInterruptedConversionLeavesNoFileAndKeepsAnExistingO
     for (const bool existing : {false, true}) {
       const std::string output = folder + "/out.wav";
       ::unlink(output.c_str());
-      if (existing) audio::test::WriteWholeFile(output, kPrecious);
+      if (existing) WriteWholeFile(output, kPrecious);
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
@@ -133,7 +125,7 @@ TEST_F(CliOutputFileTest, AnInterruptedConversionLeavesNoFileAndKeepsAnExistingO
       if (existing) {
         EXPECT_EQ(ReadWholeFile(output), kPrecious);
       } else {
-        EXPECT_FALSE(audio::test::FileExists(output));
+        EXPECT_FALSE(FileExists(output));
       }
       EXPECT_EQ(FolderEntries(folder).size(), existing ? 3u : 2u);
     }
@@ -162,7 +154,7 @@ TEST_F(CliOutputFileTest, TheInputIsNeverTheOutput) {
 TEST_F(CliOutputFileTest, NoClobberKeepsAnExistingOutput) {
   const std::string output = folder + "/out.au";
   for (const char* flag : {"-n", "--no-clobber"}) {
-    audio::test::WriteWholeFile(output, kPrecious);
+    WriteWholeFile(output, kPrecious);
     const CommandResult refused = Cli(std::string(flag) + " " + input + " " + output);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.output.find("--no-clobber keeps it"), std::string::npos) << refused.output;
@@ -210,7 +202,7 @@ TEST_F(CliOutputFileTest, AMissingEncoderLibraryIsNamedWithThePlacesSearched) {
     const auto after = at + static_cast<long>(buildTree.size());
     if (after != program.end() && (*after == '\0' || *after == ':')) std::fill(at, after, '/');
   }
-  audio::test::WriteWholeFile(tool, program);
+  WriteWholeFile(tool, program);
   ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
   const struct {
     const char* output;
@@ -230,8 +222,9 @@ TEST_F(CliOutputFileTest, AMissingEncoderLibraryIsNamedWithThePlacesSearched) {
       EXPECT_NE(result.output.find(name), std::string::npos) << result.output;
     }
     EXPECT_NE(result.output.find(folder + "/"), std::string::npos) << result.output;
-    EXPECT_FALSE(audio::test::FileExists(folder + "/" + c.output));
+    EXPECT_FALSE(FileExists(folder + "/" + c.output));
   }
 }
 
 }  // namespace
+}  // namespace audio::test

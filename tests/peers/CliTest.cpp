@@ -8,12 +8,8 @@
 #include "peers/CliFixtures.h"
 #include "support/TestSupport.h"
 
+namespace audio::test {
 namespace {
-
-using audio::test::Cli;
-using audio::test::CommandResult;
-using audio::test::ErrorOutput;
-using audio::test::RunCommand;
 
 std::string Soxi(const std::string& option, const std::string& path) {
   CommandResult result = RunCommand("soxi " + option + " " + path, ErrorOutput::kDiscarded);
@@ -26,7 +22,7 @@ std::string Soxi(const std::string& option, const std::string& path) {
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    input = audio::test::ScratchPath("cli-input.wav");
+    input = ScratchPath("cli-input.wav");
     ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 " + input + " synth 0.5 sine 440").status, 0);
   }
   std::string input;
@@ -86,7 +82,7 @@ TEST_F(CliTest, ConvertsWithTheRequestedFormat) {
       {"cli-alaw.wav", "--format A-Law --quantizer 0", "2", "44100", "A-law", "8"},
   };
   for (const auto& c : cases) {
-    const std::string output = audio::test::ScratchPath(c.output);
+    const std::string output = ScratchPath(c.output);
     const CommandResult result = Cli(input + " " + output + " " + c.options);
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(Soxi("-c", output), c.channels) << c.output;
@@ -115,3 +111,4 @@ TEST_F(CliTest, FailuresNameThePathTheMessageAndTheCode) {
 }
 
 }  // namespace
+}  // namespace audio::test

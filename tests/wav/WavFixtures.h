@@ -60,6 +60,16 @@ inline ResultCode WriteWav(Source* source, const std::string& path, const char* 
   return RunWriter(source, path, subFormat, WavFormatDesc());
 }
 
+// A ramp in every channel, from `start` rising by `span` over the frames, each
+// channel `channelStep` below the one before.
+inline Planar LinearRamp(u32 channels, u32 frames, float start, float span, float channelStep) {
+  Planar samples(channels, std::vector<float>(frames));
+  for (u32 c = 0; c < channels; ++c) {
+    for (u32 i = 0; i < frames; ++i) samples[c][i] = start + span * i / frames - channelStep * c;
+  }
+  return samples;
+}
+
 // A sine of `frames` frames at `frequency` Hz in every channel, amplitude 0.5.
 inline Planar Sine(u32 channels, u32 frames, double frequency, double rate) {
   Planar samples(channels, std::vector<float>(frames));

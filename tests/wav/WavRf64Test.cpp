@@ -247,11 +247,7 @@ size_t DataHeaderEnd(const Bytes& file) {
 }
 
 Planar Ramp(u32 channels, u32 count) {
-  Planar samples(channels, std::vector<float>(count));
-  for (u32 c = 0; c < channels; ++c) {
-    for (u32 i = 0; i < count; ++i) samples[c][i] = -0.75f + 1.5f * i / count - 0.125f * c;
-  }
-  return samples;
+  return LinearRamp(channels, count, -0.75f, 1.5f, 0.125f);
 }
 
 TEST_F(WavRf64Writer, ChoosesRf64ExactlyWhenTheAnnouncedLengthNeedsIt) {

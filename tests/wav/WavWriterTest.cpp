@@ -13,11 +13,7 @@ namespace {
 class WavWriterTest : public RoundingQuantizerTest {};
 
 Planar Ramp(u32 channels, u32 frames) {
-  Planar samples(channels, std::vector<float>(frames));
-  for (u32 c = 0; c < channels; ++c) {
-    for (u32 i = 0; i < frames; ++i) samples[c][i] = -0.9f + 1.8f * i / frames - 0.1f * c;
-  }
-  return samples;
+  return LinearRamp(channels, frames, -0.9f, 1.8f, 0.1f);
 }
 
 TEST_F(WavWriterTest, WritesFmtDataAndTheSoftwareEntryForAStreamWithoutTags) {
