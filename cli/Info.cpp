@@ -16,38 +16,6 @@
 namespace audio::cli {
 namespace {
 
-// Names of the tag slots for the text listing and as JSON keys.
-struct TagName {
-  const char* text;
-  const char* json;
-};
-constexpr TagName kTagNames[kTagCount] = {
-    {"title", "title"},
-    {"subject", "subject"},
-    {"comment", "comment"},
-    {"copyright", "copyright"},
-    {"artist", "artist"},
-    {"composer", "composer"},
-    {"album", "album"},
-    {"genre", "genre"},
-    {"year", "year"},
-    {"publisher", "publisher"},
-    {"engineer", "engineer"},
-    {"input path", "inputPath"},
-    {"track", "track"},
-    {"loop start", "loopStart"},
-    {"loop end", "loopEnd"},
-    {"loop kind", "loopKind"},
-    {"MIDI unity note", "midiUnityNote"},
-    {"pitch fraction", "pitchFraction"},
-    {"peak", "peak"},
-    {"track gain", "trackGain"},
-    {"album gain", "albumGain"},
-    {"tag 21", "tag21"},
-    {"cues", "cues"},
-    {"tag 23", "tag23"},
-};
-
 // A reader opened on one input; the failure and its reason otherwise.
 struct OpenedInput {
   FileReaderSource* reader = nullptr;

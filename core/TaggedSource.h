@@ -2,35 +2,9 @@
 #pragma once
 
 #include "core/Stage.h"
+#include "core/TagIndex.h"
 
 namespace audio {
-
-// Tag slots. Readers fill them, writers ask for them through GetTag.
-enum TagIndex : int {
-  kTagTitle = 0,
-  kTagSubject = 1,
-  kTagComment = 2,
-  kTagCopyright = 3,
-  kTagArtist = 4,
-  kTagComposer = 5,
-  kTagAlbum = 6,
-  kTagGenre = 7,
-  kTagYear = 8,
-  kTagPublisher = 9,
-  kTagEngineer = 10,
-  kTagInputPath = 11,
-  kTagTrack = 12,
-  kTagLoopStart = 13,
-  kTagLoopEnd = 14,
-  kTagLoopKind = 15,
-  kTagMidiUnityNote = 16,
-  kTagPitchFraction = 17,
-  kTagPeak = 18,
-  kTagTrackGain = 19,
-  kTagAlbumGain = 20,
-  kTagCueList = 22,
-  kTagCount = 24,
-};
 
 class TaggedSource : public Source {
  public:

@@ -120,8 +120,7 @@ u64 MpegAudioDecoder::LostFrames() const {
 
 i32 MpegAudioDecoder::Silence(float* const* out, int outCount, bool fill, i32 samples) {
   if (out != nullptr) {
-    const int channels = fill ? maxChannels_ : header_.channels;
-    const int count = channels < outCount ? channels : outCount;
+    const int count = fill || header_.channels > outCount ? outCount : header_.channels;
     for (int c = 0; c < count; ++c) std::memset(out[c], 0, sizeof(float) * samples);
   }
   ++framesOut_;
@@ -193,10 +192,7 @@ i32 MpegAudioDecoder::DecodeFrame(float* const* channels, bool fill, int bufferC
       if (samples == kDamagedFrame && channels != nullptr) ClearFilters();
       return Silence(channels, outCount, fill, header_.SamplesPerFrame());
     }
-    if (channels != nullptr && fill) {
-      const int fillCount = maxChannels_ < outCount ? maxChannels_ : outCount;
-      FillChannels(channels, header_.channels, fillCount, 0, samples);
-    }
+    if (channels != nullptr && fill) FillChannels(channels, header_.channels, outCount, 0, samples);
     ++framesOut_;
     return samples;
   }

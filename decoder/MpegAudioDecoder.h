@@ -53,9 +53,8 @@ class MpegAudioDecoder {
   // state changes: the frame is only parsed, to count the stream's length,
   // and the count agrees with a decoding pass. Channels of a frame beyond
   // `bufferCount` are not synthesised nor written. With `fill` set, a frame with fewer channels
-  // than maxChannels() (a mono frame in a stream that had stereo frames) copies its channels
-  // cyclically into the remaining buffers, so that every buffer up to maxChannels() receives the
-  // frame.
+  // than buffers (a mono frame in a stream with stereo frames, before or after them) copies its
+  // channels cyclically into the remaining buffers, so that every buffer receives the frame.
   i32 DecodeFrame(float* const* channels, bool fill, int bufferCount = kMaxChannels);
 
   // Facts about the stream since the last Restart: the version and layer

@@ -1,6 +1,5 @@
 #include "formats/mpeg/MpegFileReader.h"
 
-#include <cstring>
 #include <new>
 
 #include "formats/mpeg/FileBitStream.h"
@@ -15,19 +14,22 @@ namespace audio {
 
 MpegFileReader::MpegFileReader(FileHandle file, const char* path, const FileFormatDesc* desc)
     : FileReaderSource(file, path, desc),
-      isSystemStream_(desc != nullptr && desc->readerVariant == kReaderSystemStream) {
-  const u32 fileSize = FileSize32(this->file());
+      isSystemStream_(desc != nullptr && desc->readerVariant == kReaderSystemStream) {}
+
+MpegFileReader::~MpegFileReader() = default;
+
+void MpegFileReader::CreateDecoder() {
+  const u32 fileSize = FileSize32(file());
   if (isSystemStream_) {
-    input_.reset(new (std::nothrow) SystemStreamDemux(this->file(), fileSize));
+    input_.reset(new (std::nothrow) SystemStreamDemux(file(), fileSize));
   } else {
+    regionStart_ = 0;
     regionLength_ = fileSize;
     FindAudioRegion();
-    input_.reset(new (std::nothrow) FileBitStream(this->file(), regionStart_, regionLength_));
+    input_.reset(new (std::nothrow) FileBitStream(file(), regionStart_, regionLength_));
   }
   if (input_) decoder_.reset(new (std::nothrow) MpegAudioDecoder(input_.get()));
 }
-
-MpegFileReader::~MpegFileReader() = default;
 
 void MpegFileReader::FindAudioRegion() {
   const FileHandle handle = file();
@@ -62,6 +64,7 @@ void MpegFileReader::FindAudioRegion() {
 }
 
 ResultCode MpegFileReader::Open() {
+  if (!decoder_) CreateDecoder();
   if (!decoder_) return kUnknownError;
   decoder_->Restart();
   if (input_->AtEnd()) {
@@ -118,17 +121,10 @@ ResultCode MpegFileReader::Process() {
   if (downstream == nullptr || frameBuffers_.get() == nullptr) return kInvalidSequence;
   if (remaining == 0) return downstream->EndOfStream();
 
+  // With fill set, a mono frame in a stream with stereo frames reaches both
+  // buffers.
   const i32 decoded = decoder_->DecodeFrame(frameBuffers_.get(), true, static_cast<int>(channels));
   if (decoded <= 0) return downstream->EndOfStream();
-
-  // The decoder fills only the channels it has seen since the restart: a
-  // mono frame at the start of a stream with stereo frames later leaves the
-  // second buffer to us.
-  const int seen = decoder_->maxChannels();
-  for (int c = seen; seen > 0 && c < static_cast<int>(channels); ++c) {
-    std::memcpy(frameBuffers_[c], frameBuffers_[c % seen],
-                sizeof(float) * static_cast<u32>(decoded));
-  }
 
   u32 first = 0;
   u32 count = static_cast<u32>(decoded);

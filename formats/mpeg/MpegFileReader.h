@@ -14,13 +14,15 @@ namespace audio {
 
 class MpegFileReader : public FileReaderSource {
  public:
-  // Finds the audio region between the tag blocks (reading the tags and the
-  // encoder gap on the way) or prepares the system-stream demultiplexer, as
-  // the descriptor's readerVariant says.
+  // Reads nothing yet: like every reader, it reads its file in Open, which
+  // can report a failure.
   MpegFileReader(FileHandle file, const char* path, const FileFormatDesc* desc);
   ~MpegFileReader() override;
 
-  // Counts the whole stream once: length, rate, channel count, stream type.
+  // Finds the audio region between the tag blocks (reading the tags and the
+  // encoder gap on the way) or prepares the system-stream demultiplexer, as
+  // the descriptor's readerVariant says; then counts the whole stream once:
+  // length, rate, channel count, stream type.
   ResultCode Open() override;
   ResultCode Start() override;
   // Decodes one frame and hands it downstream.
@@ -41,6 +43,8 @@ class MpegFileReader : public FileReaderSource {
   u32 xingFrameStart() const { return xingFrameStart_; }
 
  private:
+  // Creates the bit source over the audio and the decoder over it.
+  void CreateDecoder();
   // Narrows [0, file size) to the frames and reads the tags and the gap.
   void FindAudioRegion();
 

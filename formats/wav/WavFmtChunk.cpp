@@ -16,7 +16,7 @@ constexpr u8 kFloatGuid[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // Integer containers of up to 8 bits hold offset-binary samples in WAVE.
-ResultCode PcmFormatForBits(u16 bits, WavFormat* format) {
+ResultCode PcmFormatForBits(u16 bits, WavFmt* format) {
   if (bits == 0) return kInvalidFile;
   if (bits <= 8) {
     format->sampleFormat = kPcm8Name;
@@ -33,7 +33,7 @@ ResultCode PcmFormatForBits(u16 bits, WavFormat* format) {
   return kOk;
 }
 
-ResultCode FloatFormatForBits(u16 bits, WavFormat* format) {
+ResultCode FloatFormatForBits(u16 bits, WavFmt* format) {
   if (bits == 0) return kInvalidFile;
   if (bits <= 32) {
     format->sampleFormat = kFloat32Name;
@@ -45,7 +45,7 @@ ResultCode FloatFormatForBits(u16 bits, WavFormat* format) {
   return kOk;
 }
 
-ResultCode ParseFormatTag(const u8* body, u32 length, WavFormat* format) {
+ResultCode ParseFormatTag(const u8* body, u32 length, WavFmt* format) {
   switch (format->formatTag) {
     case kWaveFormatPcm:
     case kWaveFormatFloat: {
@@ -89,8 +89,8 @@ ResultCode ParseFormatTag(const u8* body, u32 length, WavFormat* format) {
 
 }  // namespace
 
-ResultCode ParseFmtChunk(const u8* body, u32 length, WavFormat* format) {
-  *format = WavFormat{};
+ResultCode ParseFmtChunk(const u8* body, u32 length, WavFmt* format) {
+  *format = WavFmt{};
   if (length < kFmtCommonBytes) return kInvalidFile;
   format->formatTag = ReadLe16(body);
   format->channels = ReadLe16(body + 2);

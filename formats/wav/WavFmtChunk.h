@@ -23,7 +23,8 @@ constexpr u32 kFmtExtensibleBytes = kFmtCommonBytes + 26;
 // The largest body the writer produces.
 constexpr u32 kFmtMaxWrittenBytes = 18;
 
-struct WavFormat {
+// What a parsed fmt chunk says about the samples.
+struct WavFmt {
   // After an extensible chunk: the tag of its sub-format (1 or 3).
   u16 formatTag = 0;
   u16 channels = 0;
@@ -39,7 +40,7 @@ struct WavFormat {
 // tag or sub-format, kUnsupportedDataFormat for too many bits, kInvalidFile
 // for a body too short for its fields or a format that describes no samples
 // (no channels, no bits, rate 0).
-ResultCode ParseFmtChunk(const u8* body, u32 length, WavFormat* format);
+ResultCode ParseFmtChunk(const u8* body, u32 length, WavFmt* format);
 
 // The format tag that stores `format`.
 u16 WaveFormatTag(SampleFormat format);

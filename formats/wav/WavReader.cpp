@@ -210,7 +210,7 @@ ResultCode WavReader::ReadFmt(u64 body, u32 available) {
   u8 bytes[kFmtExtensibleBytes];
   const u32 got = platform::ReadAt(
       file(), body, bytes, available < kFmtExtensibleBytes ? available : kFmtExtensibleBytes);
-  WavFormat format;
+  WavFmt format;
   const ResultCode result = ParseFmtChunk(bytes, got, &format);
   if (Failed(result)) {
     SetRefusal("fmt chunk with a sample format that is not supported or not valid");

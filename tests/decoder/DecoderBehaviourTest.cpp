@@ -72,26 +72,28 @@ TEST(DecoderBehaviour, TwoPassesAfterRestartAreIdentical) {
   }
 }
 
-TEST(DecoderBehaviour, MonoFramesAfterStereoFillBothChannels) {
+TEST(DecoderBehaviour, MonoFramesBeforeAndAfterStereoFillBothChannels) {
   // l3-he_mode: 10 mono frames, then stereo, and mono again for its last 18.
   const Bytes bytes = VectorBytes("l3-he_mode");
   const DecodedStream s = DecodeBytes(bytes);
   ASSERT_EQ(s.frameChannels.size(), 128u);
   ASSERT_EQ(s.maxChannels, 2);
   std::size_t start = 0;
+  int monoBeforeStereo = 0;
   int monoAfterStereo = 0;
   bool seenStereo = false;
   for (std::size_t f = 0; f < s.frameChannels.size(); ++f) {
     const std::size_t end = start + static_cast<std::size_t>(s.frameSamples[f]);
     seenStereo = seenStereo || s.frameChannels[f] == 2;
-    if (s.frameChannels[f] == 1 && seenStereo) {
-      ++monoAfterStereo;
+    if (s.frameChannels[f] == 1) {
+      ++(seenStereo ? monoAfterStereo : monoBeforeStereo);
       EXPECT_TRUE(std::equal(s.channels[0].begin() + start, s.channels[0].begin() + end,
                              s.channels[1].begin() + start))
           << "frame " << f;
     }
     start = end;
   }
+  EXPECT_EQ(monoBeforeStereo, 10);
   EXPECT_EQ(monoAfterStereo, 18);
 
   // Without fill the second buffer is left alone in mono frames.

@@ -44,10 +44,11 @@ ReadResult ReadMpeg(const Bytes& file, int descIndex = kMp3Desc,
       static_cast<MpegFileReader*>(OpenMpegReader(scratch.Release(), name.c_str(), desc)));
   EXPECT_NE(reader, nullptr);
   if (!reader) return result;
+  // Open reads the tags, also of a file it then refuses.
+  result.open = reader->Open();
   for (int i = 0; i < kTagCount; ++i) {
     if (const char* tag = reader->GetTag(i)) result.tags[i] = tag;
   }
-  result.open = reader->Open();
   if (Failed(result.open)) return result;
   reader->GetFormat(&result.frames, &result.channels, &result.rate, &result.blockFrames);
   result.type = reader->sampleFormat;
