@@ -7,6 +7,10 @@
 namespace audio::test {
 namespace {
 
+// A subformat GUID no reader knows: the PCM one with its first byte dropped.
+constexpr u8 kUnknownGuid[16] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71, 0x00};
+
 Bytes Truncated(Bytes bytes, size_t length) {
   bytes.resize(length);
   return bytes;
@@ -85,7 +89,7 @@ std::vector<BadCase> BadCases() {
       {"ADPCM tag", Wave(Join({Fmt(2, 1, 8000, 4), data4})), kUnsupportedCompression, 0},
       {"MPEG tag", Wave(Join({Fmt(0x55, 1, 8000, 0), data4})), kUnsupportedCompression, 0},
       {"extensible unknown GUID",
-       Wave(Join({Chunk("fmt ", ExtensibleFmtBody(1, 8000, 16, 16, 4, kPcmGuid + 1)), data4})),
+       Wave(Join({Chunk("fmt ", ExtensibleFmtBody(1, 8000, 16, 16, 4, kUnknownGuid)), data4})),
        kUnsupportedCompression, 0},
       {"extensible too short",
        Wave(Join(

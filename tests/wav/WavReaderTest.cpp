@@ -13,7 +13,7 @@ namespace {
 
 TEST(WavProbe, ScoresRiffWaveHeadsOnly) {
   struct Case {
-    const char* head;
+    char head[17];  // the first 16 bytes, zero-padded
     int score;
   } cases[] = {
       {"RIFF\x24\0\0\0WAVEfmt ", 6},
