@@ -21,11 +21,19 @@ audio_setup() {
   "$AUDIO_ROOT/scripts/setup.sh"
 }
 
-# Configures (once) and builds one preset: native, windows or windows64.
+# Configures (once) and builds one preset: native, windows, windows64 or
+# asan. With ccache installed, a build reuses what an earlier build of the
+# same sources compiled, in this clone or another (paths are taken relative
+# to the source tree).
 audio_build() {
   local preset=$1
   local dir
   dir=$(audio_build_dir "$preset")
+  if command -v ccache >/dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+    export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$AUDIO_ROOT} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+  fi
   if [[ ! -f "$dir/CMakeCache.txt" ]]; then
     cmake -S "$AUDIO_ROOT" --preset "$preset" -B "$dir"
   fi

@@ -33,6 +33,7 @@ packages=(
   googletest
   libbenchmark-dev
   clang-format
+  ccache
 )
 # Windows tests run under wine. A kernel that cannot run 32-bit programs runs
 # the 32-bit loader through qemu's user-mode emulator; the prelinked loader

@@ -127,7 +127,10 @@ windows32_tests() {
     echo "test.sh: this machine cannot run 32-bit programs, even emulated" >&2
   fi
   echo "test.sh: 32-bit programs here: ${AUDIO_I386_MODE:-unknown}"
+  # Tests that emulation cannot carry take a smaller form there.
+  if [[ "${AUDIO_I386_MODE:-}" == emulated ]]; then export AUDIO_TEST_EMULATED=1; fi
   run_ctest windows Z: || status=$?
+  unset AUDIO_TEST_EMULATED
   audio_wine_stop "$prefix"
   audio_i386_end
   return $status
@@ -167,7 +170,10 @@ fi
 if [[ "${AUDIO_SANITIZERS:-0}" == 1 ]]; then
   step "build native (ASan+UBSan)" audio_build asan || status=1
   if [[ -f "$(audio_build_dir asan)/CTestTestfile.cmake" ]]; then
-    step "test native (ASan+UBSan)" run_ctest asan || status=1
+    # The 4 GiB output test checks sizes and offsets, which the plain run
+    # covers; under the sanitizers it alone would take a quarter hour.
+    GTEST_FILTER="-WavRf64Peer.AnOutputBeyondFourGibibytesIsRf64OfTheExactLength" \
+      step "test native (ASan+UBSan)" run_ctest asan || status=1
   fi
 fi
 

@@ -1,8 +1,18 @@
 // Decoders on several threads at once share the Layer III tables, which the
 // first of them builds. Run alone (as the first test of a process) this also
 // covers the first use of the tables from several threads at once.
+//
+// Under qemu's user-mode emulation of 32-bit wine, two of these threads
+// running at once break wine's own state (its server connection fails, then
+// its stack checks fire), while one thread beside the main one runs well;
+// the test script says so with AUDIO_TEST_EMULATED=1. There the threads run
+// one after another: the tables and the outputs are still checked, and the
+// concurrent start is left to the runs that execute the code natively.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,6 +22,11 @@
 namespace audio::test {
 namespace {
 
+bool UnderEmulation() {
+  const char* flag = std::getenv("AUDIO_TEST_EMULATED");
+  return flag != nullptr && std::string(flag) == "1";
+}
+
 TEST(ConcurrentDecode, ThreadsStartingAtOnceDecodeAsOneThreadDoes) {
   const char* const names[] = {"l3-hecommon", "M2L3_noise", "l3-si_block", "l3-compl"};
   std::vector<std::vector<std::uint8_t>> streams;
@@ -20,6 +35,8 @@ TEST(ConcurrentDecode, ThreadsStartingAtOnceDecodeAsOneThreadDoes) {
   constexpr int kThreads = 8;
   std::vector<DecodedStream> results(kThreads);
   std::vector<const Layer3Tables*> tables(kThreads);
+  const bool oneAtATime = UnderEmulation();
+  if (oneAtATime) std::cout << "emulated: the threads run one after another\n";
   {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -27,8 +44,11 @@ TEST(ConcurrentDecode, ThreadsStartingAtOnceDecodeAsOneThreadDoes) {
         tables[t] = &GetLayer3Tables();
         results[t] = DecodeBytes(streams[t % 4]);
       });
+      if (oneAtATime) threads.back().join();
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads) {
+      if (thread.joinable()) thread.join();
+    }
   }
   for (int t = 0; t < kThreads; ++t) {
     SCOPED_TRACE(names[t % 4]);
