@@ -6,8 +6,6 @@
 #include "core/FileReaderSource.h"
 #include "core/FileWriterSink.h"
 #include "core/FormatRegistry.h"
-#include "encoders/Mp2FileWriter.h"
-#include "encoders/Mp3FileWriter.h"
 #include "morphs/ReadAheadMorph.h"
 #include "platform/FileIdentity.h"
 
@@ -42,19 +40,7 @@ ResultCode AudioConverter::Convert(const char* inPath, const char* outPath, cons
     linked = sink->peer() != nullptr;
   }
   if (Succeeded(result) && ReadAheadEnabled()) {
-    // A second core takes part of the work; the bytes written are the same
-    // either way. An encoding writer does most of the work itself, so
-    // everything before it goes to the worker; otherwise the reader (the
-    // decoder, for MPEG input) does, and it goes alone.
-    auto* readAhead = new (std::nothrow) ReadAheadMorph;
-    if (readAhead == nullptr) {
-      result = kOutOfMemory;
-    } else if (dynamic_cast<Mp3FileWriter*>(sink) != nullptr ||
-               dynamic_cast<Mp2FileWriter*>(sink) != nullptr) {
-      InsertBefore(sink, readAhead);
-    } else {
-      InsertAfter(source, readAhead);
-    }
+    result = InsertReadAhead(source, sink);
   }
   if (Succeeded(result)) result = sink->Run();
 

@@ -3,7 +3,9 @@
 #include <new>
 
 #include "core/FileWriterSink.h"
+#include "encoders/EncoderFileWriter.h"
 #include "morphs/ChannelBrokerMorph.h"
+#include "morphs/ReadAheadMorph.h"
 #include "morphs/ResamplingMorph.h"
 
 namespace audio {
@@ -38,6 +40,17 @@ ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 ra
     InsertAfter(source, resampler);
   } else {
     InsertBefore(sink, resampler);
+  }
+  return kOk;
+}
+
+ResultCode InsertReadAhead(Source* source, FileWriterSink* sink) {
+  auto* readAhead = new (std::nothrow) ReadAheadMorph;
+  if (readAhead == nullptr) return kOutOfMemory;
+  if (dynamic_cast<EncoderFileWriter*>(sink) != nullptr) {
+    InsertBefore(sink, readAhead);
+  } else {
+    InsertAfter(source, readAhead);
   }
   return kOk;
 }

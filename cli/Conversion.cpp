@@ -15,6 +15,7 @@
 #include "encoders/BladeEncoder.h"
 #include "encoders/TooLameEncoder.h"
 #include "morphs/ChannelBrokerMorph.h"
+#include "morphs/ReadAheadMorph.h"
 #include "morphs/ResamplingMorph.h"
 #include "platform/FileIdentity.h"
 #include "platform/Module.h"
@@ -235,6 +236,9 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
     if (Succeeded(result.code)) {
       result.code = BuildChain(reader, writer, options.channels, static_cast<u32>(options.rate));
       linked = writer->peer() != nullptr;
+    }
+    if (Succeeded(result.code) && ReadAheadEnabled()) {
+      result.code = InsertReadAhead(reader, writer);
     }
     if (Succeeded(result.code)) {
       auto* meter = new (std::nothrow) ProgressMorph(&line);
