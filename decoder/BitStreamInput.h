@@ -29,6 +29,19 @@ class BitStreamInput {
   // (the missing bits read as 0). Unlike AtEnd, this stays false when the
   // data ends exactly where a frame ends.
   virtual bool PastEnd() const = 0;
+  // Up to `n` whole bytes, exactly as `n` reads of 8 bits would deliver them,
+  // stopping where the data ends (no byte of a read that ran past the end is
+  // kept); returns how many came. Inputs that hold their bytes in a buffer
+  // copy them in blocks.
+  virtual u32 ReadBytes(u8* out, u32 n) {
+    u32 done = 0;
+    while (done < n && !AtEnd()) {
+      const u32 byte = ReadBits(8);
+      if (PastEnd()) break;
+      out[done++] = static_cast<u8>(byte);
+    }
+    return done;
+  }
 };
 
 }  // namespace audio

@@ -32,17 +32,11 @@ bool FrameSync::Ensure(u32 n) {
     tail_ -= head_;
     head_ = 0;
   }
-  while (Available() < n && !inputDone_) {
-    if (input_->AtEnd()) {
-      inputDone_ = true;
-      break;
-    }
-    const u32 byte = input_->ReadBits(8);
-    if (input_->PastEnd()) {
-      inputDone_ = true;
-      break;
-    }
-    window_[tail_++] = static_cast<u8>(byte);
+  if (Available() < n && !inputDone_) {
+    const u32 want = n - Available();
+    const u32 got = input_->ReadBytes(window_ + tail_, want);
+    tail_ += got;
+    if (got < want) inputDone_ = true;
   }
   return Available() >= n;
 }

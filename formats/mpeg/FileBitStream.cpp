@@ -1,5 +1,8 @@
 #include "formats/mpeg/FileBitStream.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace audio {
 
 FileBitStream::FileBitStream(platform::FileHandle file, u32 start, u32 length) : file_(file) {
@@ -73,6 +76,26 @@ u32 FileBitStream::ReadBits(int n) {
 void FileBitStream::UnreadBits(u32 value, int n) {
   if (n <= 0) return;
   bitPos_ -= static_cast<u32>(pending_.PushBack(value, n));
+}
+
+u32 FileBitStream::ReadBytes(u8* out, u32 n) {
+  u32 done = 0;
+  while (done < n) {
+    const u32 whole = bitPos_ < totalBits_ ? (totalBits_ - bitPos_) / 8 : 0;
+    const u32 buffered = static_cast<u32>(bufferEnd_ - readPtr_);
+    if (pending_.count() != 0 || bitPos_ % 8 != 0 || pastEnd_ || whole == 0 || buffered == 0) {
+      // Held-back bits, a refill or the end: one byte the ordinary way.
+      if (BitStreamInput::ReadBytes(out + done, 1) == 0) break;
+      ++done;
+      continue;
+    }
+    const u32 count = std::min({n - done, whole, buffered});
+    std::memcpy(out + done, readPtr_, count);
+    readPtr_ += count;
+    bitPos_ += count * 8;
+    done += count;
+  }
+  return done;
 }
 
 }  // namespace audio

@@ -36,6 +36,7 @@ class FileBitStream final : public BitStreamInput {
   u32 BitPosition() const override { return bitPos_; }
   bool AtEnd() const override { return bitPos_ >= totalBits_; }
   bool PastEnd() const override { return pastEnd_; }
+  u32 ReadBytes(u8* out, u32 n) override;
 
  private:
   // Loads the next part of the region into the buffer; false when none is left.
