@@ -103,7 +103,9 @@ namespace {
 // Free-format frames carry no length, so a chain of them is taken only when
 // the fields that stay fixed in a stream agree too (the channel count, not
 // the mode: encoders switch between stereo and joint stereo): what passes
-// for a chain of headers in other data rarely repeats all of them.
+// for a chain of headers in other data rarely repeats all of them. The frames
+// after the second may change the flags (a stream may start or stop its
+// CRC), so long as the chain goes on.
 bool SameFreeFormatStream(const FrameHeader& a, const FrameHeader& b) {
   return SameMpegStream(a, b) && a.bitrateIndex == 0 && b.bitrateIndex == 0 &&
          a.channels == b.channels && a.crcPresent == b.crcPresent && a.copyright == b.copyright &&
@@ -130,7 +132,8 @@ u32 FrameSync::FindFreeFormatBytes(u32 at, const FrameHeader& header) {
     for (int i = 0; i < kFreeFormatChain && holds; ++i) {
       const u32 end = position + base + (current.padding ? slotBytes : 0);
       FrameHeader next;
-      if (HeaderAt(end, &next) && SameFreeFormatStream(next, header)) {
+      if (HeaderAt(end, &next) && SameMpegStream(next, header) && next.bitrateIndex == 0 &&
+          next.channels == header.channels) {
         position = end;
         current = next;
       } else {

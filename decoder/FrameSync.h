@@ -46,10 +46,12 @@ class FrameSync {
  private:
   // Bytes ahead of the stream position that are looked at: a free-format
   // frame and the frames that confirm its length.
-  static constexpr u32 kWindowBytes = 5 * kMaxFrameBytes;
+  static constexpr u32 kWindowBytes = 8 * kMaxFrameBytes;
   // Frames after the second whose headers must follow at the learnt length
-  // (or the data end) before a free-format stream is taken.
-  static constexpr int kFreeFormatChain = 2;
+  // (or the data end) before a free-format stream is taken. A length found by
+  // searching every distance needs a long chain: periodic data (quiet PCM
+  // whose period is a plausible frame length) repeats a few headers easily.
+  static constexpr int kFreeFormatChain = 5;
   // How far past a confirmed frame of another kind a resynchronisation looks
   // for a frame of the stream that was playing.
   static constexpr u32 kResyncLookahead = 2 * kMaxFrameBytes;
