@@ -89,7 +89,8 @@ run_ctest() {
   rm -rf "$dir/gtest-reports"
   mkdir -p "$dir/gtest-reports"
   GTEST_OUTPUT="xml:$drive$dir/gtest-reports/" \
-    ctest --test-dir "$dir" --output-on-failure -j "$AUDIO_JOBS" --timeout 1200 >"$log" 2>&1 ||
+    ctest --test-dir "$dir" --output-on-failure -j "$AUDIO_JOBS" --timeout 1200 \
+      ${ctest_extra:+$ctest_extra} >"$log" 2>&1 ||
     status=$?
   cat "$log"
   local total failed skipped
@@ -127,8 +128,15 @@ windows32_tests() {
     echo "test.sh: this machine cannot run 32-bit programs, even emulated" >&2
   fi
   echo "test.sh: 32-bit programs here: ${AUDIO_I386_MODE:-unknown}"
-  # Tests that emulation cannot carry take a smaller form there.
-  if [[ "${AUDIO_I386_MODE:-}" == emulated ]]; then export AUDIO_TEST_EMULATED=1; fi
+  # Tests that emulation cannot carry take a smaller form there. The
+  # emulator itself now and then kills a process that runs two threads (it
+  # happened to the read-ahead tests); a program that dies is run again, up
+  # to three times, and one that fails each time still fails.
+  local ctest_extra=
+  if [[ "${AUDIO_I386_MODE:-}" == emulated ]]; then
+    export AUDIO_TEST_EMULATED=1
+    ctest_extra="--repeat until-pass:3"
+  fi
   run_ctest windows Z: || status=$?
   unset AUDIO_TEST_EMULATED
   audio_wine_stop "$prefix"

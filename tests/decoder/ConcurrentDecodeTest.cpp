@@ -4,10 +4,10 @@
 //
 // Under qemu's user-mode emulation of 32-bit wine, two of these threads
 // running at once break wine's own state (its server connection fails, then
-// its stack checks fire), while one thread beside the main one runs well;
-// the test script says so with AUDIO_TEST_EMULATED=1. There the threads run
-// one after another: the tables and the outputs are still checked, and the
-// concurrent start is left to the runs that execute the code natively.
+// its stack checks fire) every time; the test script says so with
+// AUDIO_TEST_EMULATED=1. There the threads run one after another: the tables
+// and the outputs are still checked, and the concurrent start is left to the
+// runs that execute the code natively.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
