@@ -71,6 +71,17 @@ struct FileFormatDesc {
   i32 maxChannels = 1000;
   WriterVariant writerVariant = kWriterDefault;
 
+ private:
+  // Defined before the setters: clang evaluates them as constants only when
+  // the template they call is already defined.
+  template <typename Field>
+  constexpr FileFormatDesc With(Field FileFormatDesc::*field, Field value) const {
+    FileFormatDesc copy = *this;
+    copy.*field = value;
+    return copy;
+  }
+
+ public:
   constexpr FileFormatDesc WithExtension(const char* value) const {
     return With(&FileFormatDesc::extension, value);
   }
@@ -100,14 +111,6 @@ struct FileFormatDesc {
   }
   constexpr FileFormatDesc WithWriterVariant(WriterVariant value) const {
     return With(&FileFormatDesc::writerVariant, value);
-  }
-
- private:
-  template <typename Field>
-  constexpr FileFormatDesc With(Field FileFormatDesc::*field, Field value) const {
-    FileFormatDesc copy = *this;
-    copy.*field = value;
-    return copy;
   }
 };
 
