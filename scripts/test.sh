@@ -37,6 +37,7 @@ cases_passed=0
 cases_failed=0
 cases_skipped=0
 unreported=0
+failures=()
 failed_steps=0
 step_detail=
 
@@ -78,6 +79,31 @@ count_cases() {
   ' "$dir"/*.xml
 }
 
+# Names each failed GoogleTest case of the XML reports in $1 with the first
+# 400 characters of its first failure, so that a cut log still says what failed.
+failed_cases() {
+  local dir=$1
+  compgen -G "$dir/*.xml" >/dev/null || return 0
+  awk '
+    /<testcase / {
+      match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
+      match($0, /classname="[^"]*"/); suite = substr($0, RSTART + 11, RLENGTH - 12)
+      reported = 0
+    }
+    /<failure / && !reported {
+      message = ""
+      if (match($0, /message="[^"]*"/)) message = substr($0, RSTART + 9, RLENGTH - 10)
+      gsub(/&#x0A;/, " | ", message)
+      gsub(/&quot;/, "\"", message)
+      gsub(/&lt;/, "<", message)
+      gsub(/&gt;/, ">", message)
+      gsub(/&amp;/, "\\&", message)
+      print "  " suite "." name ": " substr(message, 1, 400)
+      reported = 1
+    }
+  ' "$dir"/*.xml
+}
+
 # ctest over one build tree; adds its test programs' and its GoogleTest
 # cases' counts to the totals. $2 is the prefix under which the programs see
 # the build tree's files (Z: under wine).
@@ -109,6 +135,7 @@ run_ctest() {
   local n f s reports
   read -r n f s < <(count_cases "$dir/gtest-reports")
   reports=$(compgen -G "$dir/gtest-reports/*.xml" | wc -l)
+  failures+=("$(failed_cases "$dir/gtest-reports")")
   cases_passed=$((cases_passed + n - f - s))
   cases_failed=$((cases_failed + f))
   cases_skipped=$((cases_skipped + s))
@@ -193,6 +220,10 @@ echo
 echo "GoogleTest cases, and test programs:"
 echo "gtest: ${cases_passed} passed, ${cases_failed} failed, ${cases_skipped} skipped"
 echo "ctest: ${total_passed} passed, ${total_failed} failed, ${total_skipped} skipped"
+if [[ $cases_failed -ne 0 ]]; then
+  echo "failed GoogleTest cases:"
+  printf '%s\n' "${failures[@]}" | sed '/^$/d'
+fi
 if [[ $failed_steps -ne 0 ]]; then
   status=1
 fi
