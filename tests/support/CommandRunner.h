@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -31,8 +32,18 @@ enum class ErrorOutput {
   kAsWritten,  // wherever the command itself sends it (the test's stderr unless redirected)
 };
 
+// sox seeds its dither afresh on every run, so a file a test makes with it
+// would differ from one run to the next, and a threshold met by most of them
+// could fail now and then. Its repeatable mode fixes the seed: a test then
+// passes or fails the same way every time. A setting of the caller's own
+// is kept.
+inline void MakeSoxRepeatable() {
+  ::setenv("SOX_OPTS", "-R", 0);
+}
+
 inline CommandResult RunCommand(const std::string& command,
                                 ErrorOutput errors = ErrorOutput::kKept) {
+  MakeSoxRepeatable();
   const char* redirect = errors == ErrorOutput::kKept        ? " 2>&1"
                          : errors == ErrorOutput::kDiscarded ? " 2>/dev/null"
                                                              : "";
