@@ -4,6 +4,7 @@
 
 #include "core/FileWriterSink.h"
 #include "encoders/EncoderFileWriter.h"
+#include "formats/mpeg/MpegFileReader.h"
 #include "morphs/ChannelBrokerMorph.h"
 #include "morphs/ReadAheadMorph.h"
 #include "morphs/ResamplingMorph.h"
@@ -26,6 +27,12 @@ ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 ra
   }
 
   Connect(source, sink);
+  // Stereo MPEG audio bound for one channel is mixed inside the decoder,
+  // before synthesis, where it costs least.
+  auto* mpeg = dynamic_cast<MpegFileReader*>(source);
+  if (mpeg != nullptr && target == 1 && sourceChannels == 2 && mpeg->MixToMono()) {
+    sourceChannels = 1;
+  }
   if (static_cast<int>(sourceChannels) != target) {
     auto* broker = new (std::nothrow) ChannelBrokerMorph(target);
     if (broker == nullptr) return kOutOfMemory;

@@ -14,6 +14,7 @@
 #include "core/Quantizer.h"
 #include "encoders/BladeEncoder.h"
 #include "encoders/TooLameEncoder.h"
+#include "formats/mpeg/MpegFileReader.h"
 #include "morphs/ChannelBrokerMorph.h"
 #include "morphs/ReadAheadMorph.h"
 #include "morphs/ResamplingMorph.h"
@@ -54,6 +55,10 @@ std::vector<std::string> DescribeChain(FileReaderSource* reader, FileWriterSink*
   std::vector<std::string> lines;
   lines.push_back("reader:    " + std::string(reader->desc()->description) + ", " +
                   Describe(reader->sampleFormat, reader->channels, reader->rate));
+  const auto* mpeg = dynamic_cast<const MpegFileReader*>(reader);
+  if (mpeg != nullptr && mpeg->mixesToMono()) {
+    lines.push_back("decoder:   2 to 1 channels, mixed before synthesis");
+  }
   Source* stage = reader;
   while (stage->peer() != nullptr && stage->peer() != writer) {
     Sink* next = stage->peer();

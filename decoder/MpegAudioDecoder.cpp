@@ -37,6 +37,12 @@ void FillChannels(float* const* out, int frameChannels, int fillCount, int posit
   }
 }
 
+// The mono mix: a stereo slot's second subband vector is folded into the
+// first as the mean of the two.
+void MixSubbands(double* first, const double* second) {
+  for (int sb = 0; sb < kSubbands; ++sb) first[sb] = (first[sb] + second[sb]) * 0.5;
+}
+
 }  // namespace
 
 MpegAudioDecoder::MpegAudioDecoder(BitStreamInput* input) : sync_(input) {
@@ -70,6 +76,19 @@ i32 MpegAudioDecoder::Restart() {
 void MpegAudioDecoder::ClearFilters() {
   for (SynthesisFilter& filter : synthesis_) filter.Reset();
   std::memset(overlap_, 0, sizeof(overlap_));
+  overlapChannels_ = 0;
+}
+
+void MpegAudioDecoder::CarryOverlapAcrossModeChange(int channels) {
+  if (overlapChannels_ == 2 && channels == 1) {
+    for (int s = 0; s < kSubbands; ++s) {
+      for (int r = 0; r < 18; ++r)
+        overlap_[0][s][r] = (overlap_[0][s][r] + overlap_[1][s][r]) * 0.5;
+    }
+  } else if (overlapChannels_ == 1 && channels == 2) {
+    std::memcpy(overlap_[1], overlap_[0], sizeof(overlap_[0]));
+  }
+  overlapChannels_ = channels;
 }
 
 void MpegAudioDecoder::PrepareHeader() {
@@ -116,6 +135,14 @@ u64 MpegAudioDecoder::LostFrames() const {
   }
   if (averageBytes < 1.0) return 0;
   return static_cast<u64>(static_cast<double>(frame_.skippedBytes) / averageBytes + 0.5);
+}
+
+int MpegAudioDecoder::DequantizedChannels(int synthCount) const {
+  return mixToMono_ && header_.channels == 2 ? 2 : synthCount;
+}
+
+int MpegAudioDecoder::SynthesizedChannels(int synthCount) const {
+  return mixToMono_ ? 1 : synthCount;
 }
 
 i32 MpegAudioDecoder::Silence(float* const* out, int outCount, bool fill, i32 samples) {
@@ -233,12 +260,12 @@ i32 MpegAudioDecoder::DecodeLayer1(float* const* out, int outCount) {
     }
     if (input_->PastEnd()) return 0;
     if (out == nullptr) continue;
-    for (int c = 0; c < synthCount; ++c) {
-      double subbands[kSubbands];
+    double subbands[2][kSubbands];
+    for (int c = 0; c < DequantizedChannels(synthCount); ++c) {
       for (int sb = 0; sb < kSubbands; ++sb) {
         const u32 a = alloc[c][sb];
         if (a == 0) {
-          subbands[sb] = 0.0;
+          subbands[c][sb] = 0.0;
           continue;
         }
         const int nb = static_cast<int>(a) + 1;
@@ -247,9 +274,14 @@ i32 MpegAudioDecoder::DecodeLayer1(float* const* out, int outCount) {
         const double f = ((s >> (nb - 1)) & 1 ? 0.0 : -1.0) + (s & ((1u << (nb - 1)) - 1)) / half;
         const double full = static_cast<double>(1u << nb);
         const double fraction = (f + 1.0 / half) * full / (full - 1.0);
-        subbands[sb] = fraction * multipliers[scale[c][sb]];
+        subbands[c][sb] = fraction * multipliers[scale[c][sb]];
       }
-      synthesis_[c].Synthesize(subbands, out[c] + 32 * slot);
+    }
+    if (DequantizedChannels(synthCount) > SynthesizedChannels(synthCount)) {
+      MixSubbands(subbands[0], subbands[1]);
+    }
+    for (int c = 0; c < SynthesizedChannels(synthCount); ++c) {
+      synthesis_[c].Synthesize(subbands[c], out[c] + 32 * slot);
     }
   }
   return 384;
@@ -335,8 +367,8 @@ i32 MpegAudioDecoder::DecodeLayer2(float* const* out, int outCount) {
     if (input_->PastEnd()) return 0;
     if (out == nullptr) continue;
 
-    for (int c = 0; c < synthCount; ++c) {
-      double subbands[3][kSubbands] = {};
+    double subbands[2][3][kSubbands] = {};
+    for (int c = 0; c < DequantizedChannels(synthCount); ++c) {
       for (int sb = 0; sb < limit; ++sb) {
         const u32 a = alloc[c][sb];
         if (a == 0) continue;
@@ -351,10 +383,17 @@ i32 MpegAudioDecoder::DecodeLayer2(float* const* out, int outCount) {
         for (int t = 0; t < 3; ++t) {
           const u32 s = sample[c][t][sb];
           const double f = (s & m ? 0.0 : -1.0) + static_cast<double>(s & (m - 1)) / m;
-          subbands[t][sb] = (f + d1) * c1 * multiplier;
+          subbands[c][t][sb] = (f + d1) * c1 * multiplier;
         }
       }
-      for (int t = 0; t < 3; ++t) synthesis_[c].Synthesize(subbands[t], out[c] + 96 * g + 32 * t);
+    }
+    if (DequantizedChannels(synthCount) > SynthesizedChannels(synthCount)) {
+      for (int t = 0; t < 3; ++t) MixSubbands(subbands[0][t], subbands[1][t]);
+    }
+    for (int c = 0; c < SynthesizedChannels(synthCount); ++c) {
+      for (int t = 0; t < 3; ++t) {
+        synthesis_[c].Synthesize(subbands[c][t], out[c] + 96 * g + 32 * t);
+      }
     }
   }
   return 1152;
@@ -384,9 +423,10 @@ i32 MpegAudioDecoder::DecodeLayer3(float* const* out, int outCount) {
   if (out == nullptr) return granules * kGranuleLines;
 
   const int synthCount = channels < outCount ? channels : outCount;
+  if (mixToMono_) CarryOverlapAcrossModeChange(channels);
   u8 store[2][kScaleFactorStoreSize] = {};
   double values[2][kGranuleLines];
-  double rows[18][kSubbands];
+  double rows[2][18][kSubbands];
   for (int gr = 0; gr < granules; ++gr) {
     for (int c = 0; c < channels; ++c) {
       GranuleInfo* gi = &sideInfo_.granule[gr][c];
@@ -397,10 +437,15 @@ i32 MpegAudioDecoder::DecodeLayer3(float* const* out, int outCount) {
     }
     ProcessLayer3Stereo(header_, tables, store[1], &sideInfo_.granule[gr][0],
                         &sideInfo_.granule[gr][1], values[0], values[1]);
-    for (int c = 0; c < synthCount; ++c) {
-      HybridFilter(sideInfo_.granule[gr][c], values[c], overlap_[c], rows);
+    for (int c = 0; c < DequantizedChannels(synthCount); ++c) {
+      HybridFilter(sideInfo_.granule[gr][c], values[c], overlap_[c], rows[c]);
+    }
+    if (DequantizedChannels(synthCount) > SynthesizedChannels(synthCount)) {
+      for (int r = 0; r < 18; ++r) MixSubbands(rows[0][r], rows[1][r]);
+    }
+    for (int c = 0; c < SynthesizedChannels(synthCount); ++c) {
       float* pcm = out[c] + gr * kGranuleLines;
-      for (int r = 0; r < 18; ++r) synthesis_[c].Synthesize(rows[r], pcm + 32 * r);
+      for (int r = 0; r < 18; ++r) synthesis_[c].Synthesize(rows[c][r], pcm + 32 * r);
     }
     if (input_->PastEnd()) return 0;
   }

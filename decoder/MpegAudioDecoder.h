@@ -57,6 +57,13 @@ class MpegAudioDecoder {
   // channels cyclically into the remaining buffers, so that every buffer receives the frame.
   i32 DecodeFrame(float* const* channels, bool fill, int bufferCount = kMaxChannels);
 
+  // With `mix` set, a stereo frame comes out as one channel, the mean of its
+  // two, mixed before the synthesis filter bank: the filter bank is linear,
+  // so one synthesis gives what two and a mean would, at half the cost.
+  // Mono frames come out as they are. Only the first buffer is written.
+  void SetMixToMono(bool mix) { mixToMono_ = mix; }
+  bool mixToMono() const { return mixToMono_; }
+
   // Facts about the stream since the last Restart: the version and layer
   // ("MPEG-1 layer III", ...) and the rate of the first frame decoded (null
   // and 0 until a frame was decoded), and the largest channel count seen.
@@ -97,6 +104,20 @@ class MpegAudioDecoder {
   // A whole frame whose fields do not fit it: it is replaced by silence.
   static constexpr i32 kDamagedFrame = -2;
 
+  // How many channels a frame's subbands are computed for, and how many are
+  // synthesised: with the mono mix a stereo frame needs both and gives one.
+  int DequantizedChannels(int synthCount) const;
+  int SynthesizedChannels(int synthCount) const;
+
+  // With the mono mix, the one synthesis filter carries the mean of the
+  // channels, and so must the IMDCT overlap that goes on when the stream
+  // changes between stereo and mono frames: a mono frame after stereo ones
+  // continues the mean of both overlaps, a stereo frame after mono ones
+  // starts both channels from the mono overlap.
+  void CarryOverlapAcrossModeChange(int channels);
+
+  bool mixToMono_ = false;
+  int overlapChannels_ = 0;  // channels of the last granule through the IMDCT
   const char* streamType_ = nullptr;
   i32 sampleRate_ = 0;
   i32 maxChannels_ = 0;

@@ -102,6 +102,13 @@ ResultCode MpegFileReader::Open() {
   return kOk;
 }
 
+bool MpegFileReader::MixToMono() {
+  if (!decoder_ || channels != 2) return false;
+  decoder_->SetMixToMono(true);
+  channels = 1;
+  return true;
+}
+
 ResultCode MpegFileReader::Start() {
   frameBuffers_.Free();
   if (!decoder_ || channels < 1 || channels > MpegAudioDecoder::kMaxChannels) {

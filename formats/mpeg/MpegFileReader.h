@@ -28,6 +28,13 @@ class MpegFileReader : public FileReaderSource {
   // Decodes one frame and hands it downstream.
   ResultCode Process() override;
 
+  // Folds a stereo stream into one channel in the decoder, before its
+  // synthesis filter bank, where the mean costs half of what two syntheses
+  // and a later mix would. The reader then has one channel. Call between
+  // Open and Start; false, and nothing changes, unless the stream is stereo.
+  bool MixToMono();
+  bool mixesToMono() const { return decoder_ && decoder_->mixToMono(); }
+
   bool isSystemStream() const { return isSystemStream_; }
   // Samples of encoder delay and padding that are not audio; 0 without a
   // Xing/Info header and for system streams.
