@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decoder/SynthesisWindow.h"
 
 namespace audio {
@@ -122,32 +126,38 @@ void SynthesisFilter::Synthesize(const double* subbands, float* out) {
     rows[i] = history_ + ((offset_ + 32 * i + 64 * ((i + 1) / 2)) & 1023);
   }
   double sums[32];
-  // Four outputs at a time keep their sums in registers over the 16 taps.
-  for (int j = 0; j < 32; j += 4) {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  // Eight outputs at a time keep their sums in registers over the 16 taps:
+  // four independent chains of vector additions hide the latency of each,
+  // and still fit the eight vector registers of the 32-bit build. Every sum
+  // adds its taps in the same order whatever the grouping.
+  constexpr int kGroup = 8;
+  for (int j = 0; j < 32; j += kGroup) {
+    double s[kGroup] = {};
     for (int i = 0; i < 16; ++i) {
       const double* h = rows[i] + j;
       const double* w = d + 32 * i + j;
-      s0 += w[0] * h[0];
-      s1 += w[1] * h[1];
-      s2 += w[2] * h[2];
-      s3 += w[3] * h[3];
+      for (int k = 0; k < kGroup; ++k) s[k] += w[k] * h[k];
     }
-    sums[j] = s0;
-    sums[j + 1] = s1;
-    sums[j + 2] = s2;
-    sums[j + 3] = s3;
+    for (int k = 0; k < kGroup; ++k) sums[j + k] = s[k];
   }
+  // Clipped to full scale, NaN to -1: min(1, sum) keeps a NaN, and
+  // max(that, -1) turns it into -1. SSE2's minpd and maxpd are exactly
+  // (a < b ? a : b) and (a > b ? a : b), so the vector form gives the bytes
+  // of the scalar one without its branches.
+#if defined(__SSE2__)
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d minusOne = _mm_set1_pd(-1.0);
+  for (int j = 0; j < 32; j += 4) {
+    const __m128d low = _mm_max_pd(_mm_min_pd(one, _mm_loadu_pd(sums + j)), minusOne);
+    const __m128d high = _mm_max_pd(_mm_min_pd(one, _mm_loadu_pd(sums + j + 2)), minusOne);
+    _mm_storeu_ps(out + j, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+  }
+#else
   for (int j = 0; j < 32; ++j) {
-    const double sum = sums[j];
-    if (!(sum >= -1.0)) {
-      out[j] = -1.0f;
-    } else if (sum > 1.0) {
-      out[j] = 1.0f;
-    } else {
-      out[j] = static_cast<float>(sum);
-    }
+    const double upper = 1.0 < sums[j] ? 1.0 : sums[j];
+    out[j] = static_cast<float>(upper > -1.0 ? upper : -1.0);
   }
+#endif
 }
 
 }  // namespace audio

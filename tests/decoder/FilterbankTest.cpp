@@ -92,6 +92,15 @@ TEST(Synthesis, SilenceClippingAndRestart) {
   filter.Reset();
   filter.Synthesize(zeros, out);
   EXPECT_TRUE(std::all_of(out, out + 32, [](float x) { return x == 0.0f; }));
+
+  // A value that is no number reaches the outputs of its slot (all but the
+  // one whose newest tap is fixed at 0) as -1, never as a NaN for the stages
+  // after.
+  double broken[32] = {};
+  broken[5] = std::nan("");
+  filter.Synthesize(broken, out);
+  EXPECT_EQ(std::count(out, out + 32, -1.0f), 31);
+  EXPECT_TRUE(std::none_of(out, out + 32, [](float x) { return std::isnan(x); }));
 }
 
 // The hybrid filter as its definition reads: alias reduction, 36 x 18 IMDCT
