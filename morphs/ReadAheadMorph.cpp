@@ -31,6 +31,13 @@ void EnableReadAhead(bool on) {
 
 ReadAheadMorph::ReadAheadMorph() : Morph(kName) {}
 
+size_t ReadAheadMorph::BlocksAhead(u32 channels, u32 frames) {
+  // Divided step by step, which cannot overflow and gives the same quotient.
+  const size_t blocks =
+      kBytesAhead / sizeof(float) / std::max<u32>(channels, 1) / std::max<u32>(frames, 1);
+  return std::clamp(blocks, kMinBlocksAhead, kMaxBlocksAhead);
+}
+
 ReadAheadMorph::~ReadAheadMorph() {
   StopWorker();
 }
@@ -80,6 +87,7 @@ ResultCode ReadAheadMorph::Start() {
   if (channels > 0x7FFFFFFF) return kOutOfMemory;
   channels_ = static_cast<int>(channels);
   blockFrames_ = std::max<u32>(blockFrames, 1);
+  blocksAhead_ = BlocksAhead(channels, blockFrames_);
   {
     std::lock_guard<std::mutex> queue(lock_);
     while (!ready_.empty()) {
@@ -108,7 +116,7 @@ void ReadAheadMorph::Work() {
   for (;;) {
     {
       std::unique_lock<std::mutex> queue(lock_);
-      changed_.wait(queue, [this] { return stopping_ || ready_.size() < kBlocksAhead; });
+      changed_.wait(queue, [this] { return stopping_ || ready_.size() < blocksAhead_; });
       if (stopping_) break;
     }
     ResultCode result;

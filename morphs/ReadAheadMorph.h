@@ -19,8 +19,16 @@ namespace audio {
 
 class ReadAheadMorph : public Morph {
  public:
-  // Blocks the worker may have ready before it waits for the caller.
-  static constexpr size_t kBlocksAhead = 4;
+  // How far the worker may run ahead before it waits for the caller: about
+  // a mebibyte of samples, so that a downstream hiccup (a write that waits
+  // for the disk) does not stall the upstream, yet a file with many
+  // channels takes little memory; never fewer than two blocks.
+  static constexpr size_t kBytesAhead = size_t{1} << 20;
+  static constexpr size_t kMinBlocksAhead = 2;
+  static constexpr size_t kMaxBlocksAhead = 32;
+  // Blocks of `frames` frames of `channels` channels the worker may have
+  // ready before it waits.
+  static size_t BlocksAhead(u32 channels, u32 frames);
 
   ReadAheadMorph();
   // Stops the worker and waits for it.
@@ -57,6 +65,7 @@ class ReadAheadMorph : public Morph {
   bool workerStarted_ = false;
   int channels_ = 0;
   u32 blockFrames_ = 0;
+  size_t blocksAhead_ = kMinBlocksAhead;
 
   // Held by the worker while it is inside the upstream.
   std::mutex upstreamLock_;

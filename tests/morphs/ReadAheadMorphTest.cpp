@@ -108,6 +108,26 @@ TEST(ReadAheadMorph, OverlongWritesAreCutToTheReportedBlockSize) {
   EXPECT_LE(chain.sink->largestBlock, 256u);
 }
 
+// The worker runs up to a mebibyte of samples ahead: many blocks of stereo
+// MPEG frames, few of a file with many channels, never fewer than two.
+TEST(ReadAheadMorph, HowFarAheadIsBoundedInBytes) {
+  const struct {
+    u32 channels;
+    u32 frames;
+    size_t blocks;
+  } cases[] = {
+      {2, 1152, 32},    // 9 KiB blocks: the upper bound
+      {6, 4096, 10},    // 96 KiB blocks
+      {1000, 4096, 2},  // 16 MB blocks: the lower bound
+      {0, 0, 32},       // no format yet: taken as one frame of one channel
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadAheadMorph::BlocksAhead(c.channels, c.frames), c.blocks)
+        << c.channels << " channels, " << c.frames << " frames";
+  }
+}
+
 TEST(ReadAheadMorph, UpstreamFailureComesAfterTheBlocksBeforeIt) {
   const Planar signal = Signal(2, 10000);
   Chain chain(new FailingSource(signal, 100, 37, kCantReadFile), 2);
