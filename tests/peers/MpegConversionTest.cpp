@@ -137,6 +137,17 @@ TEST(MpegCliTest, ConvertsAnMp3AsTheExportDoes) {
   EXPECT_NE(output.find("MPEG Layer III Audio stream"), std::string::npos) << output;
   EXPECT_NE(output.find("MPEG-1 layer III"), std::string::npos) << output;
   EXPECT_NE(output.find("66150 (1.500 s)"), std::string::npos) << output;
+  EXPECT_NE(output.find("channels:      2"), std::string::npos) << output;
+
+  // Bound for one channel, the stereo stream is mixed in the decoder, and
+  // the chain has no channel broker.
+  run = RunCommand(std::string(AUDIO_CLI_PATH) + " -v --channels 1 " + mp3 + " " +
+                   ScratchPath("cli-mp3-mono.wav"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("\ndecoder:   2 to 1 channels, mixed before synthesis\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("broker:"), std::string::npos) << run.output;
 }
 
 }  // namespace
