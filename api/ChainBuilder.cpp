@@ -30,7 +30,7 @@ ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 ra
   // Stereo MPEG audio bound for one channel is mixed inside the decoder,
   // before synthesis, where it costs least.
   auto* mpeg = dynamic_cast<MpegFileReader*>(source);
-  if (mpeg != nullptr && target == 1 && sourceChannels == 2 && mpeg->MixToMono()) {
+  if (mpeg != nullptr && target == 1 && mpeg->MixToMono()) {
     sourceChannels = 1;
   }
   if (static_cast<int>(sourceChannels) != target) {

@@ -137,12 +137,11 @@ u64 MpegAudioDecoder::LostFrames() const {
   return static_cast<u64>(static_cast<double>(frame_.skippedBytes) / averageBytes + 0.5);
 }
 
-int MpegAudioDecoder::DequantizedChannels(int synthCount) const {
-  return mixToMono_ && header_.channels == 2 ? 2 : synthCount;
-}
-
-int MpegAudioDecoder::SynthesizedChannels(int synthCount) const {
-  return mixToMono_ ? 1 : synthCount;
+MpegAudioDecoder::ChannelPlan MpegAudioDecoder::PlanChannels(int outCount) const {
+  const int channels = header_.channels;
+  const int synthCount = channels < outCount ? channels : outCount;
+  if (!mixToMono_) return {synthCount, synthCount};
+  return {channels == 2 ? 2 : synthCount, 1};
 }
 
 i32 MpegAudioDecoder::Silence(float* const* out, int outCount, bool fill, i32 samples) {
@@ -245,7 +244,7 @@ i32 MpegAudioDecoder::DecodeLayer1(float* const* out, int outCount) {
   }
   if (input_->PastEnd()) return 0;
 
-  const int synthCount = channels < outCount ? channels : outCount;
+  const ChannelPlan plan = PlanChannels(outCount);
   for (int slot = 0; slot < 12; ++slot) {
     u32 sample[2][kSubbands] = {};
     for (int sb = 0; sb < kSubbands; ++sb) {
@@ -261,7 +260,7 @@ i32 MpegAudioDecoder::DecodeLayer1(float* const* out, int outCount) {
     if (input_->PastEnd()) return 0;
     if (out == nullptr) continue;
     double subbands[2][kSubbands];
-    for (int c = 0; c < DequantizedChannels(synthCount); ++c) {
+    for (int c = 0; c < plan.dequantized; ++c) {
       for (int sb = 0; sb < kSubbands; ++sb) {
         const u32 a = alloc[c][sb];
         if (a == 0) {
@@ -277,10 +276,10 @@ i32 MpegAudioDecoder::DecodeLayer1(float* const* out, int outCount) {
         subbands[c][sb] = fraction * multipliers[scale[c][sb]];
       }
     }
-    if (DequantizedChannels(synthCount) > SynthesizedChannels(synthCount)) {
+    if (plan.Mixes()) {
       MixSubbands(subbands[0], subbands[1]);
     }
-    for (int c = 0; c < SynthesizedChannels(synthCount); ++c) {
+    for (int c = 0; c < plan.synthesized; ++c) {
       synthesis_[c].Synthesize(subbands[c], out[c] + 32 * slot);
     }
   }
@@ -340,7 +339,7 @@ i32 MpegAudioDecoder::DecodeLayer2(float* const* out, int outCount) {
   }
   if (input_->PastEnd()) return 0;
 
-  const int synthCount = channels < outCount ? channels : outCount;
+  const ChannelPlan plan = PlanChannels(outCount);
   for (int g = 0; g < 12; ++g) {
     u32 sample[2][3][kSubbands] = {};
     for (int sb = 0; sb < limit; ++sb) {
@@ -368,7 +367,7 @@ i32 MpegAudioDecoder::DecodeLayer2(float* const* out, int outCount) {
     if (out == nullptr) continue;
 
     double subbands[2][3][kSubbands] = {};
-    for (int c = 0; c < DequantizedChannels(synthCount); ++c) {
+    for (int c = 0; c < plan.dequantized; ++c) {
       for (int sb = 0; sb < limit; ++sb) {
         const u32 a = alloc[c][sb];
         if (a == 0) continue;
@@ -387,10 +386,10 @@ i32 MpegAudioDecoder::DecodeLayer2(float* const* out, int outCount) {
         }
       }
     }
-    if (DequantizedChannels(synthCount) > SynthesizedChannels(synthCount)) {
+    if (plan.Mixes()) {
       for (int t = 0; t < 3; ++t) MixSubbands(subbands[0][t], subbands[1][t]);
     }
-    for (int c = 0; c < SynthesizedChannels(synthCount); ++c) {
+    for (int c = 0; c < plan.synthesized; ++c) {
       for (int t = 0; t < 3; ++t) {
         synthesis_[c].Synthesize(subbands[c][t], out[c] + 96 * g + 32 * t);
       }
@@ -422,7 +421,7 @@ i32 MpegAudioDecoder::DecodeLayer3(float* const* out, int outCount) {
   if (!complete) return kSkipFrame;
   if (out == nullptr) return granules * kGranuleLines;
 
-  const int synthCount = channels < outCount ? channels : outCount;
+  const ChannelPlan plan = PlanChannels(outCount);
   if (mixToMono_) CarryOverlapAcrossModeChange(channels);
   u8 store[2][kScaleFactorStoreSize] = {};
   double values[2][kGranuleLines];
@@ -437,13 +436,13 @@ i32 MpegAudioDecoder::DecodeLayer3(float* const* out, int outCount) {
     }
     ProcessLayer3Stereo(header_, tables, store[1], &sideInfo_.granule[gr][0],
                         &sideInfo_.granule[gr][1], values[0], values[1]);
-    for (int c = 0; c < DequantizedChannels(synthCount); ++c) {
+    for (int c = 0; c < plan.dequantized; ++c) {
       HybridFilter(sideInfo_.granule[gr][c], values[c], overlap_[c], rows[c]);
     }
-    if (DequantizedChannels(synthCount) > SynthesizedChannels(synthCount)) {
+    if (plan.Mixes()) {
       for (int r = 0; r < 18; ++r) MixSubbands(rows[0][r], rows[1][r]);
     }
-    for (int c = 0; c < SynthesizedChannels(synthCount); ++c) {
+    for (int c = 0; c < plan.synthesized; ++c) {
       float* pcm = out[c] + gr * kGranuleLines;
       for (int r = 0; r < 18; ++r) synthesis_[c].Synthesize(rows[c][r], pcm + 32 * r);
     }

@@ -104,10 +104,16 @@ class MpegAudioDecoder {
   // A whole frame whose fields do not fit it: it is replaced by silence.
   static constexpr i32 kDamagedFrame = -2;
 
-  // How many channels a frame's subbands are computed for, and how many are
-  // synthesised: with the mono mix a stereo frame needs both and gives one.
-  int DequantizedChannels(int synthCount) const;
-  int SynthesizedChannels(int synthCount) const;
+  // How many channels of the current frame have their subbands computed,
+  // and how many are synthesised, for `outCount` buffers: the frame's
+  // channels up to the buffers, or with the mono mix both channels of a
+  // stereo frame computed and one synthesised.
+  struct ChannelPlan {
+    int dequantized;
+    int synthesized;
+    bool Mixes() const { return dequantized > synthesized; }
+  };
+  ChannelPlan PlanChannels(int outCount) const;
 
   // With the mono mix, the one synthesis filter carries the mean of the
   // channels, and so must the IMDCT overlap that goes on when the stream
