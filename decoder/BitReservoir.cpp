@@ -13,6 +13,14 @@ void BitReservoir::Clear() {
   position_ = 0;
 }
 
+void BitReservoir::TakeBytes(BitStreamInput& input, u32 count) {
+  u8* out = data_ + end_;
+  // Bytes the input no longer holds read as zeros, one by one, so that it
+  // notices the read past its end.
+  for (u32 i = input.ReadBytes(out, count); i < count; ++i)
+    out[i] = static_cast<u8>(input.ReadBits(8));
+}
+
 void BitReservoir::Fill(i32 mainDataBegin, i32 byteCount, BitStreamInput& input) {
   if (mainDataBegin < 1) {
     end_ = 0;
@@ -35,7 +43,7 @@ void BitReservoir::Fill(i32 mainDataBegin, i32 byteCount, BitStreamInput& input)
   const u32 count = byteCount <= 0
                         ? 0
                         : (static_cast<u32>(byteCount) < room ? static_cast<u32>(byteCount) : room);
-  for (u32 i = 0; i < count; ++i) data_[end_ + i] = static_cast<u8>(input.ReadBits(8));
+  TakeBytes(input, count);
   end_ += count;
   validBytes_ += count;
   std::memset(data_ + end_, 0, kPadding);
@@ -51,7 +59,7 @@ void BitReservoir::Append(i32 byteCount, BitStreamInput& input) {
     end_ -= drop;
     if (validBytes_ > end_) validBytes_ = end_;
   }
-  for (u32 i = 0; i < count; ++i) data_[end_ + i] = static_cast<u8>(input.ReadBits(8));
+  TakeBytes(input, count);
   end_ += count;
   validBytes_ += count;
   std::memset(data_ + end_, 0, kPadding);

@@ -62,6 +62,9 @@ class BitReservoir {
   u32 Position() const { return position_; }
 
  private:
+  // Appends `count` bytes of `input` at end_ (which the caller moves on).
+  void TakeBytes(BitStreamInput& input, u32 count);
+
   static u64 FromBigEndian(u64 word) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     return word;

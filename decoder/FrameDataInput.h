@@ -1,6 +1,8 @@
 // The bits of one frame held in memory, read by the layer decoders.
 #pragma once
 
+#include <cstring>
+
 #include "core/Types.h"
 #include "decoder/BitStreamInput.h"
 
@@ -34,6 +36,22 @@ class FrameDataInput final : public BitStreamInput {
     for (u32 i = 0; i < 5; ++i) word = (word << 8) | (first + i < length_ ? bytes_[first + i] : 0u);
     const int shift = 40 - static_cast<int>(pos & 7) - n;
     return static_cast<u32>((word >> shift) & ((u64{1} << n) - 1));
+  }
+
+  // Whole bytes are copied in one go when the position is on a byte
+  // boundary. A last byte that the data holds only in part is left unread,
+  // so that a caller reading on bit by bit gets its bits as before.
+  u32 ReadBytes(u8* out, u32 n) override {
+    const u32 bits = length_ * 8;
+    const u32 whole = bitPos_ < bits ? (bits - bitPos_) / 8 : 0;
+    const u32 count = n < whole ? n : whole;
+    if ((bitPos_ & 7) == 0) {
+      if (count > 0) std::memcpy(out, bytes_ + (bitPos_ >> 3), count);
+      bitPos_ += 8 * count;
+    } else {
+      for (u32 i = 0; i < count; ++i) out[i] = static_cast<u8>(ReadBits(8));
+    }
+    return count;
   }
 
   // The bytes are still there: pushing back is moving back.
