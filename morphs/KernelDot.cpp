@@ -1,12 +1,54 @@
 #include "morphs/KernelDot.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace audio {
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same eight partial sums in two 4-lane registers (sums 0-3 and 4-7),
+// combined as ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)), as in the
+// SSE2 form. Additions and products stay separate (no FMA), so every
+// result is the same bit for bit; the wider registers and the conversion
+// of four floats at once only halve the instructions.
+__attribute__((target("avx"))) double KernelDotAvx(const double* kernel, const float* x,
+                                                   int count) {
+  __m256d low = _mm256_setzero_pd();
+  __m256d high = _mm256_setzero_pd();
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    low = _mm256_add_pd(
+        low, _mm256_mul_pd(_mm256_loadu_pd(kernel + k), _mm256_cvtps_pd(_mm_loadu_ps(x + k))));
+    high = _mm256_add_pd(high, _mm256_mul_pd(_mm256_loadu_pd(kernel + k + 4),
+                                             _mm256_cvtps_pd(_mm_loadu_ps(x + k + 4))));
+  }
+  const __m256d pairs = _mm256_add_pd(low, high);
+  const __m128d sum = _mm_add_pd(_mm256_castpd256_pd128(pairs), _mm256_extractf128_pd(pairs, 1));
+  double total = _mm_cvtsd_f64(sum) + _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+  for (; k < count; ++k) total += kernel[k] * static_cast<double>(x[k]);
+  return total;
+}
+
+bool UseAvx() {
+  static const bool use = __builtin_cpu_supports("avx");
+  return use;
+}
+#endif
+
+}  // namespace
 
 double KernelDot(const double* kernel, const float* x, int count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (UseAvx()) return KernelDotAvx(kernel, x, count);
+#endif
+  return KernelDotSse2(kernel, x, count);
+}
+
+double KernelDotSse2(const double* kernel, const float* x, int count) {
   int k = 0;
   double total = 0.0;
 #if defined(__SSE2__)

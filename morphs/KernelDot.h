@@ -6,6 +6,11 @@ namespace audio {
 // sum kernel[k] * x[k] for k < count, in double precision. Eight partial
 // sums run side by side and are combined in a fixed order, so the result is
 // the same bit for bit with or without SSE2 and on every platform.
+// On x86-64 processors with AVX the same sums run four lanes wide.
 double KernelDot(const double* kernel, const float* x, int count);
+
+// The two-lane form that every x86 processor runs (or plain C++ elsewhere);
+// KernelDot gives its results wherever it runs.
+double KernelDotSse2(const double* kernel, const float* x, int count);
 
 }  // namespace audio

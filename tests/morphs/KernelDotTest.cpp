@@ -46,7 +46,9 @@ TEST(KernelDot, MatchesTheFixedSummationOrderBitForBit) {
   for (int count = 0; count <= 300; ++count) {
     // Unaligned input and kernel start as the resampler's windows have.
     const double expected = ReferenceDot(kernel.data(), x.data() + 1, count);
+    // KernelDot may take a wider form than the two-lane one; both must agree.
     ASSERT_EQ(Bits(KernelDot(kernel.data(), x.data() + 1, count)), Bits(expected)) << count;
+    ASSERT_EQ(Bits(KernelDotSse2(kernel.data(), x.data() + 1, count)), Bits(expected)) << count;
     double serial = 0.0;
     for (int k = 0; k < count; ++k) serial += kernel[k] * static_cast<double>(x[k + 1]);
     if (Bits(serial) != Bits(expected)) ++differentFromSerial;
