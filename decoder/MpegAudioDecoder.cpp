@@ -29,14 +29,6 @@ const double* Multipliers() {
   return multipliers.value;
 }
 
-// Copies the frame's channels cyclically into the buffers from `frameChannels`
-// up to `fillCount`, for `count` samples from `position`.
-void FillChannels(float* const* out, int frameChannels, int fillCount, int position, int count) {
-  for (int c = frameChannels; c < fillCount; ++c) {
-    std::memcpy(out[c] + position, out[c % frameChannels] + position, sizeof(float) * count);
-  }
-}
-
 // The mono mix: a stereo slot's second subband vector is folded into the
 // first as the mean of the two.
 void MixSubbands(double* first, const double* second) {
@@ -74,7 +66,8 @@ i32 MpegAudioDecoder::Restart() {
 }
 
 void MpegAudioDecoder::ClearFilters() {
-  for (SynthesisFilter& filter : synthesis_) filter.Reset();
+  // The synthesis filters forget theirs with the next frame handed out.
+  resetPending_ = true;
   std::memset(overlap_, 0, sizeof(overlap_));
   overlapChannels_ = 0;
 }
@@ -144,24 +137,49 @@ MpegAudioDecoder::ChannelPlan MpegAudioDecoder::PlanChannels(int outCount) const
   return {channels == 2 ? 2 : synthCount, 1};
 }
 
-i32 MpegAudioDecoder::Silence(float* const* out, int outCount, bool fill, i32 samples) {
-  if (out != nullptr) {
-    const int count = fill || header_.channels > outCount ? outCount : header_.channels;
-    for (int c = 0; c < count; ++c) std::memset(out[c], 0, sizeof(float) * samples);
+i32 MpegAudioDecoder::HandOut(SubbandFrame* frame, i32 samples) {
+  if (frame != nullptr) {
+    frame->samples = samples;
+    frame->resetFilters = resetPending_;
+    resetPending_ = false;
   }
   ++framesOut_;
   return samples;
 }
 
+i32 MpegAudioDecoder::Silence(SubbandFrame* frame, int outCount, bool fill, i32 samples) {
+  if (frame != nullptr) {
+    frame->silent = true;
+    frame->zeroChannels = fill || header_.channels > outCount ? outCount : header_.channels;
+  }
+  return HandOut(frame, samples);
+}
+
 i32 MpegAudioDecoder::DecodeFrame(float* const* channels, bool fill, int bufferCount) {
+  SubbandFrame* frame = channels != nullptr ? &decoded_ : nullptr;
+  const i32 samples = DecodeSubbands(frame, fill, bufferCount);
+  if (frame != nullptr && samples > 0 && bufferCount > 0) synthesizer_.Run(decoded_, channels);
+  return samples;
+}
+
+i32 MpegAudioDecoder::DecodeSubbands(SubbandFrame* frame, bool fill, int bufferCount) {
   int outCount = 0;
-  if (channels != nullptr) outCount = bufferCount < kMaxChannels ? bufferCount : kMaxChannels;
-  if (outCount <= 0) channels = nullptr;
+  if (frame != nullptr) outCount = bufferCount < kMaxChannels ? bufferCount : kMaxChannels;
+  if (outCount <= 0) frame = nullptr;
+  if (frame != nullptr) {
+    frame->samples = 0;
+    frame->resetFilters = false;
+    frame->silent = false;
+    frame->zeroChannels = 0;
+    frame->synthesized = 0;
+    frame->fillFrom = 0;
+    frame->fillTo = 0;
+  }
 
   for (;;) {
     if (silentFramesLeft_ > 0) {
       --silentFramesLeft_;
-      return Silence(channels, outCount, fill, silentSamples_);
+      return Silence(frame, outCount, fill, silentSamples_);
     }
     if (!framePending_) {
       if (!sync_.Next(&frame_)) return 0;
@@ -199,13 +217,13 @@ i32 MpegAudioDecoder::DecodeFrame(float* const* channels, bool fill, int bufferC
     i32 samples = 0;
     switch (header_.layer) {
       case 1:
-        samples = DecodeLayer1(channels, outCount);
+        samples = DecodeLayer1(frame, outCount);
         break;
       case 2:
-        samples = DecodeLayer2(channels, outCount);
+        samples = DecodeLayer2(frame, outCount);
         break;
       default:
-        samples = DecodeLayer3(channels, outCount);
+        samples = DecodeLayer3(frame, outCount);
         break;
     }
     if (samples == kSkipFrame && framesOut_ == 0) continue;
@@ -215,16 +233,23 @@ i32 MpegAudioDecoder::DecodeFrame(float* const* channels, bool fill, int bufferC
       samples = kDamagedFrame;
     }
     if (samples == kSkipFrame || samples == kDamagedFrame) {
-      if (samples == kDamagedFrame && channels != nullptr) ClearFilters();
-      return Silence(channels, outCount, fill, header_.SamplesPerFrame());
+      // Slots synthesised before the damage showed would be overwritten by
+      // the silence, and the filters start afresh after it anyway.
+      if (samples == kDamagedFrame && frame != nullptr) ClearFilters();
+      return Silence(frame, outCount, fill, header_.SamplesPerFrame());
     }
-    if (channels != nullptr && fill) FillChannels(channels, header_.channels, outCount, 0, samples);
-    ++framesOut_;
-    return samples;
+    if (frame != nullptr) {
+      frame->synthesized = PlanChannels(outCount).synthesized;
+      if (fill) {
+        frame->fillFrom = header_.channels;
+        frame->fillTo = outCount;
+      }
+    }
+    return HandOut(frame, samples);
   }
 }
 
-i32 MpegAudioDecoder::DecodeLayer1(float* const* out, int outCount) {
+i32 MpegAudioDecoder::DecodeLayer1(SubbandFrame* frame, int outCount) {
   const int channels = header_.channels;
   const int bound = header_.jointBound;
   const double* multipliers = Multipliers();
@@ -258,8 +283,8 @@ i32 MpegAudioDecoder::DecodeLayer1(float* const* out, int outCount) {
       }
     }
     if (input_->PastEnd()) return 0;
-    if (out == nullptr) continue;
-    double subbands[2][kSubbands];
+    if (frame == nullptr) continue;
+    double* subbands[2] = {frame->slots[0][slot], frame->slots[1][slot]};
     for (int c = 0; c < plan.dequantized; ++c) {
       for (int sb = 0; sb < kSubbands; ++sb) {
         const u32 a = alloc[c][sb];
@@ -276,17 +301,12 @@ i32 MpegAudioDecoder::DecodeLayer1(float* const* out, int outCount) {
         subbands[c][sb] = fraction * multipliers[scale[c][sb]];
       }
     }
-    if (plan.Mixes()) {
-      MixSubbands(subbands[0], subbands[1]);
-    }
-    for (int c = 0; c < plan.synthesized; ++c) {
-      synthesis_[c].Synthesize(subbands[c], out[c] + 32 * slot);
-    }
+    if (plan.Mixes()) MixSubbands(subbands[0], subbands[1]);
   }
   return 384;
 }
 
-i32 MpegAudioDecoder::DecodeLayer2(float* const* out, int outCount) {
+i32 MpegAudioDecoder::DecodeLayer2(SubbandFrame* frame, int outCount) {
   const int channels = header_.channels;
   const int limit = header_.subbandLimit;
   const int bound = header_.jointBound;
@@ -364,10 +384,12 @@ i32 MpegAudioDecoder::DecodeLayer2(float* const* out, int outCount) {
       }
     }
     if (input_->PastEnd()) return 0;
-    if (out == nullptr) continue;
+    if (frame == nullptr) continue;
 
-    double subbands[2][3][kSubbands] = {};
+    // The group's three slots per channel.
+    double(*subbands[2])[kSubbands] = {frame->slots[0] + 3 * g, frame->slots[1] + 3 * g};
     for (int c = 0; c < plan.dequantized; ++c) {
+      std::memset(subbands[c], 0, sizeof(double) * 3 * kSubbands);
       for (int sb = 0; sb < limit; ++sb) {
         const u32 a = alloc[c][sb];
         if (a == 0) continue;
@@ -389,16 +411,11 @@ i32 MpegAudioDecoder::DecodeLayer2(float* const* out, int outCount) {
     if (plan.Mixes()) {
       for (int t = 0; t < 3; ++t) MixSubbands(subbands[0][t], subbands[1][t]);
     }
-    for (int c = 0; c < plan.synthesized; ++c) {
-      for (int t = 0; t < 3; ++t) {
-        synthesis_[c].Synthesize(subbands[c][t], out[c] + 96 * g + 32 * t);
-      }
-    }
   }
   return 1152;
 }
 
-i32 MpegAudioDecoder::DecodeLayer3(float* const* out, int outCount) {
+i32 MpegAudioDecoder::DecodeLayer3(SubbandFrame* frame, int outCount) {
   const Layer3Tables& tables = GetLayer3Tables();
   const int channels = header_.channels;
   const int granules = header_.IsMpeg1() ? 2 : 1;
@@ -419,14 +436,15 @@ i32 MpegAudioDecoder::DecodeLayer3(float* const* out, int outCount) {
   reservoir_.Fill(static_cast<i32>(sideInfo_.mainDataBegin), mainDataBytes, *input_);
   if (input_->PastEnd()) return 0;
   if (!complete) return kSkipFrame;
-  if (out == nullptr) return granules * kGranuleLines;
+  if (frame == nullptr) return granules * kGranuleLines;
 
   const ChannelPlan plan = PlanChannels(outCount);
   if (mixToMono_) CarryOverlapAcrossModeChange(channels);
   u8 store[2][kScaleFactorStoreSize] = {};
   double values[2][kGranuleLines];
-  double rows[2][18][kSubbands];
   for (int gr = 0; gr < granules; ++gr) {
+    // The granule's 18 slots per channel.
+    double(*rows[2])[kSubbands] = {frame->slots[0] + 18 * gr, frame->slots[1] + 18 * gr};
     for (int c = 0; c < channels; ++c) {
       GranuleInfo* gi = &sideInfo_.granule[gr][c];
       const u32 scaleBits =
@@ -441,10 +459,6 @@ i32 MpegAudioDecoder::DecodeLayer3(float* const* out, int outCount) {
     }
     if (plan.Mixes()) {
       for (int r = 0; r < 18; ++r) MixSubbands(rows[0][r], rows[1][r]);
-    }
-    for (int c = 0; c < plan.synthesized; ++c) {
-      float* pcm = out[c] + gr * kGranuleLines;
-      for (int r = 0; r < 18; ++r) synthesis_[c].Synthesize(rows[c][r], pcm + 32 * r);
     }
     if (input_->PastEnd()) return 0;
   }

@@ -8,9 +8,10 @@
 #include "decoder/FrameDataInput.h"
 #include "decoder/FrameHeader.h"
 #include "decoder/FrameSync.h"
+#include "decoder/FrameSynthesizer.h"
 #include "decoder/Layer2AllocTable.h"
 #include "decoder/Layer3SideInfo.h"
-#include "decoder/SynthesisFilter.h"
+#include "decoder/SubbandFrame.h"
 
 namespace audio {
 
@@ -57,6 +58,13 @@ class MpegAudioDecoder {
   // channels cyclically into the remaining buffers, so that every buffer receives the frame.
   i32 DecodeFrame(float* const* channels, bool fill, int bufferCount = kMaxChannels);
 
+  // DecodeFrame up to the synthesis filter bank: the frame's subband samples
+  // (or its silence) go into `frame`, to be turned into PCM by a
+  // FrameSynthesizer, frame after frame in stream order, on any thread.
+  // Gives the same samples as DecodeFrame with the same `fill` and
+  // `bufferCount`; a null `frame` only parses, as a null `channels` does.
+  i32 DecodeSubbands(SubbandFrame* frame, bool fill, int bufferCount = kMaxChannels);
+
   // With `mix` set, a stereo frame comes out as one channel, the mean of its
   // two, mixed before the synthesis filter bank: the filter bank is linear,
   // so one synthesis gives what two and a mean would, at half the cost.
@@ -85,14 +93,16 @@ class MpegAudioDecoder {
   u64 LostFrames() const;
   // Forgets the filter histories, as after a gap in the stream.
   void ClearFilters();
-  // Writes `samples` zeros into the buffers a frame would fill.
-  i32 Silence(float* const* out, int outCount, bool fill, i32 samples);
+  // Counts a frame of `samples` handed out in `frame` (null when parsing).
+  i32 HandOut(SubbandFrame* frame, i32 samples);
+  // Hands out `samples` zeros for the buffers a frame would fill.
+  i32 Silence(SubbandFrame* frame, int outCount, bool fill, i32 samples);
   // Layer decoders; each returns the samples per channel of the frame, 0
-  // when the input ended inside it, kSkipFrame or kDamagedFrame. With `out` null they only
-  // parse. Channels from `outCount` on are decoded but not synthesised.
-  i32 DecodeLayer1(float* const* out, int outCount);
-  i32 DecodeLayer2(float* const* out, int outCount);
-  i32 DecodeLayer3(float* const* out, int outCount);
+  // when the input ended inside it, kSkipFrame or kDamagedFrame. With `frame` null they only
+  // parse. Channels from `outCount` on are decoded but not handed out.
+  i32 DecodeLayer1(SubbandFrame* frame, int outCount);
+  i32 DecodeLayer2(SubbandFrame* frame, int outCount);
+  i32 DecodeLayer3(SubbandFrame* frame, int outCount);
   // Selects (and builds when it changes) the Layer II allocation table for
   // the current header; returns its subband limit.
   i32 SelectAllocTable();
@@ -147,7 +157,11 @@ class MpegAudioDecoder {
   i32 allocTableId_ = -1;
   i32 allocTableLimit_ = 0;
   Layer2AllocTable allocTable_;
-  SynthesisFilter synthesis_[kMaxChannels];
+  // DecodeFrame's own synthesis, and the frame it passes through.
+  FrameSynthesizer synthesizer_;
+  SubbandFrame decoded_;
+  // The next frame handed out tells the synthesis filters to start afresh.
+  bool resetPending_ = true;
   Layer3SideInfo sideInfo_;
   BitReservoir reservoir_;
   // IMDCT overlap of the previous granule, per channel, subband and line.
