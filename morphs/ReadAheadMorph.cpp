@@ -4,20 +4,14 @@
 #include <new>
 #include <system_error>
 
+#include "platform/ThreadEntry.h"
+
 namespace audio {
 namespace {
 
 constexpr const char* kName = "Read-ahead morph";
 
 std::atomic<bool> readAheadEnabled{true};
-
-#if defined(__GNUC__) && defined(__i386__)
-// A thread may start with the stack aligned to 4 bytes only (the Windows
-// convention); the SSE2 code below the worker expects 16.
-#define AUDIO_REALIGN_STACK __attribute__((force_align_arg_pointer))
-#else
-#define AUDIO_REALIGN_STACK
-#endif
 
 }  // namespace
 
@@ -42,7 +36,7 @@ ReadAheadMorph::~ReadAheadMorph() {
   StopWorker();
 }
 
-AUDIO_REALIGN_STACK void ReadAheadMorph::RunWorker(ReadAheadMorph* self) {
+AUDIO_THREAD_ENTRY void ReadAheadMorph::RunWorker(ReadAheadMorph* self) {
   self->Work();
 }
 
@@ -116,7 +110,13 @@ void ReadAheadMorph::Work() {
   for (;;) {
     {
       std::unique_lock<std::mutex> queue(lock_);
-      changed_.wait(queue, [this] { return stopping_ || ready_.size() < blocksAhead_; });
+      if (ready_.size() >= blocksAhead_) {
+        // Resumes once half the queue is free: the threads then trade blocks
+        // in batches instead of waking each other for every one.
+        workerWaiting_ = true;
+        changed_.wait(queue, [this] { return stopping_ || ready_.size() <= blocksAhead_ / 2; });
+        workerWaiting_ = false;
+      }
       if (stopping_) break;
     }
     ResultCode result;
@@ -168,11 +168,13 @@ ResultCode ReadAheadMorph::Write(float** channels, u32 frames) {
     }
     CopyChannelBuffers(block->data.get(), 0, channels, done, count, channels_);
     block->frames = count;
+    bool wake = false;
     {
       std::lock_guard<std::mutex> queue(lock_);
       ready_.push_back(std::move(block));
+      wake = callerWaiting_ && ready_.size() >= CallerBatch();
     }
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
     done += count;
   }
   return kOk;
@@ -194,20 +196,28 @@ ResultCode ReadAheadMorph::Process() {
   if (down == nullptr) return kInvalidSequence;
   std::unique_ptr<Block> block;
   bool ended = false;
+  bool wakeWorker = false;
   ResultCode failure = kOk;
   {
     std::unique_lock<std::mutex> queue(lock_);
-    changed_.wait(queue, [this] { return !ready_.empty() || ended_ || finished_; });
+    if (ready_.empty() && !ended_ && !finished_) {
+      // Waits for a batch of blocks, or the end, rather than for the next one.
+      callerWaiting_ = true;
+      changed_.wait(queue,
+                    [this] { return ready_.size() >= CallerBatch() || ended_ || finished_; });
+      callerWaiting_ = false;
+    }
     if (!ready_.empty()) {
       block = std::move(ready_.front());
       ready_.pop_front();
+      wakeWorker = workerWaiting_ && ready_.size() <= blocksAhead_ / 2;
     } else if (ended_) {
       ended = true;
     } else {
       failure = Failed(failure_) ? failure_ : kInvalidSequence;
     }
   }
-  changed_.notify_all();
+  if (wakeWorker) changed_.notify_all();
   if (block) {
     const ResultCode result = down->Write(block->data.get(), block->frames);
     {

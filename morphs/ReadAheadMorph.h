@@ -4,6 +4,7 @@
 // same bit for bit as without it; it only lets two cores share the work.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -56,6 +57,8 @@ class ReadAheadMorph : public Morph {
     u32 frames = 0;
   };
 
+  // Blocks the caller waits for once the queue ran empty.
+  size_t CallerBatch() const { return std::max<size_t>(blocksAhead_ / 2, 1); }
   static void RunWorker(ReadAheadMorph* self);
   void Work();
   void StopWorker();
@@ -74,9 +77,11 @@ class ReadAheadMorph : public Morph {
   std::condition_variable changed_;
   std::deque<std::unique_ptr<Block>> ready_;
   std::vector<std::unique_ptr<Block>> spare_;
-  bool ended_ = false;        // the upstream's end of stream is queued
-  bool finished_ = false;     // the worker has left its loop
-  bool stopping_ = false;     // the caller asks the worker to leave
+  bool ended_ = false;     // the upstream's end of stream is queued
+  bool finished_ = false;  // the worker has left its loop
+  bool stopping_ = false;  // the caller asks the worker to leave
+  bool workerWaiting_ = false;
+  bool callerWaiting_ = false;
   ResultCode failure_ = kOk;  // the upstream's failure, after the ready blocks
 
   std::thread worker_;

@@ -9,6 +9,7 @@
 #include "formats/mpeg/SystemStreamDemux.h"
 #include "formats/mpeg/TagBytes.h"
 #include "formats/mpeg/XingHeader.h"
+#include "morphs/ReadAheadMorph.h"
 
 namespace audio {
 
@@ -16,7 +17,14 @@ MpegFileReader::MpegFileReader(FileHandle file, const char* path, const FileForm
     : FileReaderSource(file, path, desc),
       isSystemStream_(desc != nullptr && desc->readerVariant == kReaderSystemStream) {}
 
-MpegFileReader::~MpegFileReader() = default;
+MpegFileReader::~MpegFileReader() {
+  StopSplit();
+}
+
+void MpegFileReader::StopSplit() {
+  if (split_) split_->Stop();
+  splitting_ = false;
+}
 
 void MpegFileReader::CreateDecoder() {
   const u32 fileSize = FileSize32(file());
@@ -66,6 +74,7 @@ void MpegFileReader::FindAudioRegion() {
 ResultCode MpegFileReader::Open() {
   if (!decoder_) CreateDecoder();
   if (!decoder_) return kUnknownError;
+  StopSplit();
   decoder_->Restart();
   if (input_->AtEnd()) {
     SetRefusal("no audio bytes between the tags");
@@ -117,7 +126,14 @@ ResultCode MpegFileReader::Start() {
   const ResultCode result =
       frameBuffers_.Allocate(static_cast<int>(channels), MpegAudioDecoder::kMaxFrameSamples);
   if (Failed(result)) return kOutOfMemory;
+  StopSplit();
   decoder_->Restart();
+  // Conversions that may use a second thread synthesise on the thread that
+  // asks for the frames, while a worker decodes the next ones.
+  if (ReadAheadEnabled()) {
+    if (!split_) split_.reset(new (std::nothrow) SplitFrameDecoder(decoder_.get()));
+    splitting_ = split_ && split_->Start(true, static_cast<int>(channels));
+  }
   remaining = frames;
   skipLeft_ = leadingSkip_;
   return kOk;
@@ -130,7 +146,9 @@ ResultCode MpegFileReader::Process() {
 
   // With fill set, a mono frame in a stream with stereo frames reaches both
   // buffers.
-  const i32 decoded = decoder_->DecodeFrame(frameBuffers_.get(), true, static_cast<int>(channels));
+  const i32 decoded =
+      splitting_ ? split_->DecodeFrame(frameBuffers_.get())
+                 : decoder_->DecodeFrame(frameBuffers_.get(), true, static_cast<int>(channels));
   if (decoded <= 0) return downstream->EndOfStream();
 
   u32 first = 0;

@@ -8,6 +8,7 @@
 #include "core/FileReaderSource.h"
 #include "decoder/BitStreamInput.h"
 #include "decoder/MpegAudioDecoder.h"
+#include "decoder/SplitFrameDecoder.h"
 #include "formats/mpeg/XingHeader.h"
 
 namespace audio {
@@ -27,6 +28,10 @@ class MpegFileReader : public FileReaderSource {
   ResultCode Start() override;
   // Decodes one frame and hands it downstream.
   ResultCode Process() override;
+
+  // True while a worker thread decodes ahead of the synthesis (started by
+  // Start when conversions may use a second thread).
+  bool splitsDecoding() const { return splitting_; }
 
   // Folds a stereo stream into one channel in the decoder, before its
   // synthesis filter bank, where the mean costs half of what two syntheses
@@ -54,9 +59,14 @@ class MpegFileReader : public FileReaderSource {
   void CreateDecoder();
   // Narrows [0, file size) to the frames and reads the tags and the gap.
   void FindAudioRegion();
+  // Ends the worker thread, if one runs: the decoder is ours again.
+  void StopSplit();
 
   std::unique_ptr<BitStreamInput> input_;
   std::unique_ptr<MpegAudioDecoder> decoder_;
+  // Declared after the decoder, which it uses, so that it goes first.
+  std::unique_ptr<SplitFrameDecoder> split_;
+  bool splitting_ = false;
   bool isSystemStream_ = false;
   u32 gapSamples_ = 0;
   u32 leadingSkip_ = 0;

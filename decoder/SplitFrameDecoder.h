@@ -1,0 +1,67 @@
+// Decodes an MPEG stream on two threads: a worker decodes frames up to the
+// synthesis filter bank, a few frames ahead, while the caller's thread
+// synthesises them. The two halves of a decode cost about the same, so two
+// cores share the work; the frames come out exactly as
+// MpegAudioDecoder::DecodeFrame gives them.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "decoder/FrameSynthesizer.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "decoder/SubbandFrame.h"
+
+namespace audio {
+
+class SplitFrameDecoder {
+ public:
+  // Frames the worker may hold decoded before it waits (about 18 KB each).
+  static constexpr int kFramesAhead = 16;
+
+  // `decoder` stays owned by the caller, who must not use it while the
+  // worker runs.
+  explicit SplitFrameDecoder(MpegAudioDecoder* decoder);
+  ~SplitFrameDecoder();
+  SplitFrameDecoder(const SplitFrameDecoder&) = delete;
+  SplitFrameDecoder& operator=(const SplitFrameDecoder&) = delete;
+
+  // Starts the worker at the decoder's position, decoding as
+  // DecodeFrame(..., fill, bufferCount) would. False when no thread or
+  // memory could be had: decode directly then.
+  bool Start(bool fill, int bufferCount);
+  // Stops the worker; the decoder is the caller's again.
+  void Stop();
+
+  // The next frame, into `channels`, as the decoder's DecodeFrame with the
+  // arguments given to Start would decode it: its samples per channel, or 0
+  // at the end of the stream (and at every call after it).
+  i32 DecodeFrame(float* const* channels);
+
+ private:
+  static void RunWorker(SplitFrameDecoder* self);
+  void Work();
+
+  MpegAudioDecoder* decoder_;
+  bool fill_ = true;
+  int bufferCount_ = MpegAudioDecoder::kMaxChannels;
+  FrameSynthesizer synthesizer_;
+  bool ended_ = false;  // the caller has taken the end of the stream
+
+  // A ring of decoded frames: count_ of them from head_ on are ready.
+  std::unique_ptr<SubbandFrame[]> frames_;
+  std::mutex lock_;
+  std::condition_variable workerWake_;
+  std::condition_variable callerWake_;
+  int head_ = 0;
+  int count_ = 0;
+  bool stopping_ = false;
+  bool finished_ = false;  // the worker has queued the end of the stream
+  bool workerWaiting_ = false;
+  bool callerWaiting_ = false;
+  std::thread worker_;
+};
+
+}  // namespace audio
