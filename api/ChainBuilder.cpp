@@ -52,9 +52,12 @@ ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 ra
 }
 
 ResultCode InsertReadAhead(Source* source, FileWriterSink* sink) {
+  const bool encoding = dynamic_cast<EncoderFileWriter*>(sink) != nullptr;
+  // A third thread would only compete with the two that share the work.
+  if (!encoding && dynamic_cast<MpegFileReader*>(source) != nullptr) return kOk;
   auto* readAhead = new (std::nothrow) ReadAheadMorph;
   if (readAhead == nullptr) return kOutOfMemory;
-  if (dynamic_cast<EncoderFileWriter*>(sink) != nullptr) {
+  if (encoding) {
     InsertBefore(sink, readAhead);
   } else {
     InsertAfter(source, readAhead);

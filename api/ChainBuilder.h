@@ -19,8 +19,9 @@ ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 ra
 
 // Lets a second core take part of a built chain's work; the bytes written are
 // the same either way. An encoding writer does most of the work itself, so
-// everything before it goes to the worker; otherwise the reader (the decoder,
-// for MPEG input) does, and it goes alone.
+// everything before it goes to the worker. Otherwise the reader goes alone,
+// except the MPEG reader: it shares its decoding with a worker of its own,
+// so the chain keeps the caller's thread and the synthesis.
 ResultCode InsertReadAhead(Source* source, FileWriterSink* sink);
 
 }  // namespace audio

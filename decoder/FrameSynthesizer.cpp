@@ -8,21 +8,28 @@ void FrameSynthesizer::Reset() {
   for (SynthesisFilter& filter : filters_) filter.Reset();
 }
 
-void FrameSynthesizer::Run(const SubbandFrame& frame, float* const* out) {
+void FrameSynthesizer::RunChannels(const SubbandFrame& frame, float* const* out, int first,
+                                   int end) {
   if (frame.resetFilters) Reset();
   const i32 samples = frame.samples;
   if (frame.silent) {
-    for (int c = 0; c < frame.zeroChannels; ++c) std::memset(out[c], 0, sizeof(float) * samples);
+    const int zeroEnd = end < frame.zeroChannels ? end : frame.zeroChannels;
+    for (int c = first; c < zeroEnd; ++c) std::memset(out[c], 0, sizeof(float) * samples);
     return;
   }
   const int slots = samples / SubbandFrame::kSubbands;
-  for (int c = 0; c < frame.synthesized; ++c) {
+  const int synthEnd = end < frame.synthesized ? end : frame.synthesized;
+  for (int c = first; c < synthEnd; ++c) {
     for (int s = 0; s < slots; ++s) {
       filters_[c].Synthesize(frame.slots[c][s], out[c] + SubbandFrame::kSubbands * s);
     }
   }
+}
+
+void FrameSynthesizer::Fill(const SubbandFrame& frame, float* const* out) {
+  if (frame.silent) return;
   for (int c = frame.fillFrom; c < frame.fillTo; ++c) {
-    std::memcpy(out[c], out[c % frame.fillFrom], sizeof(float) * samples);
+    std::memcpy(out[c], out[c % frame.fillFrom], sizeof(float) * frame.samples);
   }
 }
 

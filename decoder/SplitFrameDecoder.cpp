@@ -1,5 +1,6 @@
 #include "decoder/SplitFrameDecoder.h"
 
+#include <cstring>
 #include <new>
 
 #include "platform/ThreadEntry.h"
@@ -12,14 +13,21 @@ SplitFrameDecoder::~SplitFrameDecoder() {
   Stop();
 }
 
-bool SplitFrameDecoder::Start(bool fill, int bufferCount) {
+bool SplitFrameDecoder::Start(bool fill, int bufferCount, int workerChannels) {
   Stop();
   if (bufferCount < 1) return false;
   if (!frames_) frames_.reset(new (std::nothrow) SubbandFrame[kFramesAhead]);
-  if (!frames_) return false;
+  if (!pcm_) {
+    pcm_.reset(new (std::nothrow) float[kFramesAhead * SubbandFrame::kMaxChannels *
+                                        MpegAudioDecoder::kMaxFrameSamples]);
+  }
+  if (!frames_ || !pcm_) return false;
   fill_ = fill;
   bufferCount_ = bufferCount;
+  workerChannels_ =
+      workerChannels < 0 ? 0 : (workerChannels > bufferCount ? bufferCount : workerChannels);
   synthesizer_.Reset();
+  workerSynthesizer_.Reset();
   ended_ = false;
   head_ = 0;
   count_ = 0;
@@ -52,6 +60,7 @@ AUDIO_THREAD_ENTRY void SplitFrameDecoder::RunWorker(SplitFrameDecoder* self) {
 void SplitFrameDecoder::Work() {
   for (;;) {
     SubbandFrame* frame = nullptr;
+    int index = 0;
     {
       std::unique_lock<std::mutex> guard(lock_);
       if (count_ == kFramesAhead) {
@@ -62,10 +71,15 @@ void SplitFrameDecoder::Work() {
         workerWaiting_ = false;
       }
       if (stopping_) return;
-      frame = &frames_[(head_ + count_) % kFramesAhead];
+      index = (head_ + count_) % kFramesAhead;
+      frame = &frames_[index];
     }
     const i32 samples = decoder_->DecodeSubbands(frame, fill_, bufferCount_);
     frame->samples = samples > 0 ? samples : 0;
+    if (samples > 0 && workerChannels_ > 0) {
+      float* out[SubbandFrame::kMaxChannels] = {WorkerSamples(index, 0), WorkerSamples(index, 1)};
+      workerSynthesizer_.RunChannels(*frame, out, 0, workerChannels_);
+    }
     std::lock_guard<std::mutex> guard(lock_);
     ++count_;
     if (callerWaiting_ && (count_ >= kFramesAhead / 2 || samples <= 0)) callerWake_.notify_one();
@@ -84,16 +98,23 @@ i32 SplitFrameDecoder::DecodeFrame(float* const* channels) {
     if (count_ == 0) {
       // Likewise waits for half a ring (or the end), not for every frame.
       callerWaiting_ = true;
-      callerWake_.wait(guard, [this] {
-        return count_ >= kFramesAhead / 2 || finished_ || !worker_.joinable();
-      });
+      callerWake_.wait(
+          guard, [this] { return count_ >= kFramesAhead / 2 || finished_ || !worker_.joinable(); });
       callerWaiting_ = false;
       if (count_ == 0) return 0;
     }
     frame = &frames_[head_];
   }
   const i32 samples = frame->samples;
-  if (samples > 0) synthesizer_.Run(*frame, channels);
+  if (samples > 0) {
+    // The worker's channels are ready; the caller synthesises the rest.
+    const int written = frame->silent ? frame->zeroChannels : frame->synthesized;
+    for (int c = 0; c < workerChannels_ && c < written; ++c) {
+      std::memcpy(channels[c], WorkerSamples(head_, c), sizeof(float) * samples);
+    }
+    synthesizer_.RunChannels(*frame, channels, workerChannels_, SubbandFrame::kMaxChannels);
+    FrameSynthesizer::Fill(*frame, channels);
+  }
   {
     std::lock_guard<std::mutex> guard(lock_);
     head_ = (head_ + 1) % kFramesAhead;

@@ -29,9 +29,11 @@ class SplitFrameDecoder {
   SplitFrameDecoder& operator=(const SplitFrameDecoder&) = delete;
 
   // Starts the worker at the decoder's position, decoding as
-  // DecodeFrame(..., fill, bufferCount) would. False when no thread or
-  // memory could be had: decode directly then.
-  bool Start(bool fill, int bufferCount);
+  // DecodeFrame(..., fill, bufferCount) would. The worker also synthesises
+  // the first `workerChannels` channels, which balances the threads when
+  // the caller has work of its own. False when no thread or memory could be
+  // had: decode directly then.
+  bool Start(bool fill, int bufferCount, int workerChannels = 0);
   // Stops the worker; the decoder is the caller's again.
   void Stop();
 
@@ -44,14 +46,23 @@ class SplitFrameDecoder {
   static void RunWorker(SplitFrameDecoder* self);
   void Work();
 
+  // The samples the worker synthesised for ring entry `index`, channel `c`.
+  float* WorkerSamples(int index, int c) const {
+    return pcm_.get() +
+           (index * SubbandFrame::kMaxChannels + c) * MpegAudioDecoder::kMaxFrameSamples;
+  }
+
   MpegAudioDecoder* decoder_;
   bool fill_ = true;
   int bufferCount_ = MpegAudioDecoder::kMaxChannels;
-  FrameSynthesizer synthesizer_;
-  bool ended_ = false;  // the caller has taken the end of the stream
+  int workerChannels_ = 0;
+  FrameSynthesizer synthesizer_;        // the caller's channels
+  FrameSynthesizer workerSynthesizer_;  // the worker's channels
+  bool ended_ = false;                  // the caller has taken the end of the stream
 
   // A ring of decoded frames: count_ of them from head_ on are ready.
   std::unique_ptr<SubbandFrame[]> frames_;
+  std::unique_ptr<float[]> pcm_;
   std::mutex lock_;
   std::condition_variable workerWake_;
   std::condition_variable callerWake_;

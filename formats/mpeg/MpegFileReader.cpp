@@ -128,11 +128,14 @@ ResultCode MpegFileReader::Start() {
   if (Failed(result)) return kOutOfMemory;
   StopSplit();
   decoder_->Restart();
-  // Conversions that may use a second thread synthesise on the thread that
-  // asks for the frames, while a worker decodes the next ones.
+  // Conversions that may use a second thread decode on a worker, while the
+  // thread that asks for the frames synthesises them and runs the chain.
   if (ReadAheadEnabled()) {
     if (!split_) split_.reset(new (std::nothrow) SplitFrameDecoder(decoder_.get()));
-    splitting_ = split_ && split_->Start(true, static_cast<int>(channels));
+    // With two channels the worker synthesises the first as well, which
+    // shares the work about evenly with a chain that quantises and writes.
+    const int workerChannels = channels == 2 ? 1 : 0;
+    splitting_ = split_ && split_->Start(true, static_cast<int>(channels), workerChannels);
   }
   remaining = frames;
   skipLeft_ = leadingSkip_;

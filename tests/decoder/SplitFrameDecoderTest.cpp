@@ -20,14 +20,15 @@ struct Frames {
   std::vector<std::vector<float>> channels{2};
 };
 
-// Decodes every frame into `bufferCount` buffers, directly or split.
-Frames Decode(const Bytes& stream, bool split, bool mix, int bufferCount) {
+// Decodes every frame into `bufferCount` buffers, directly or split (with
+// `workerChannels` synthesised by the worker).
+Frames Decode(const Bytes& stream, bool split, bool mix, int bufferCount, int workerChannels = 0) {
   MemoryBitStream input(stream);
   MpegAudioDecoder decoder(&input);
   decoder.SetMixToMono(mix);
   SplitFrameDecoder splitter(&decoder);
   if (split) {
-    EXPECT_TRUE(splitter.Start(true, bufferCount));
+    EXPECT_TRUE(splitter.Start(true, bufferCount, workerChannels));
   }
   std::vector<float> a(MpegAudioDecoder::kMaxFrameSamples);
   std::vector<float> b(MpegAudioDecoder::kMaxFrameSamples);
@@ -86,10 +87,13 @@ TEST(SplitFrameDecoder, GivesWhatOneThreadGives) {
                                     << (c.mix ? " mixed" : "") << " into " << c.buffers);
     const Bytes stream = c.damaged ? Damaged(c.name) : VectorBytes(c.name);
     const Frames direct = Decode(stream, false, c.mix, c.buffers);
-    const Frames split = Decode(stream, true, c.mix, c.buffers);
     ASSERT_GT(direct.samples.size(), 10u);
-    EXPECT_EQ(split.samples, direct.samples);
-    EXPECT_TRUE(split.channels == direct.channels);
+    for (int workerChannels = 0; workerChannels <= c.buffers; ++workerChannels) {
+      SCOPED_TRACE(testing::Message() << workerChannels << " on the worker");
+      const Frames split = Decode(stream, true, c.mix, c.buffers, workerChannels);
+      EXPECT_EQ(split.samples, direct.samples);
+      EXPECT_TRUE(split.channels == direct.channels);
+    }
   }
 }
 
