@@ -19,4 +19,11 @@ class SynthesisFilter {
   double history_[1024];
 };
 
+// The window step of a slot: sums[j] = sum over i < 16 of
+// window[32 i + j] * rows[i][j], each over ascending i. SumWindowTaps takes
+// the widest form the processor runs (AVX on x86-64); every form gives the
+// baseline's bits.
+void SumWindowTaps(const double* const* rows, const double* window, double* sums);
+void SumWindowTapsBaseline(const double* const* rows, const double* window, double* sums);
+
 }  // namespace audio

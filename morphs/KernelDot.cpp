@@ -1,6 +1,8 @@
 #include "morphs/KernelDot.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "platform/CpuFeatures.h"
+
+#if AUDIO_AVX_DISPATCH
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
@@ -9,14 +11,13 @@
 namespace audio {
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if AUDIO_AVX_DISPATCH
 // The same eight partial sums in two 4-lane registers (sums 0-3 and 4-7),
 // combined as ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)), as in the
 // SSE2 form. Additions and products stay separate (no FMA), so every
 // result is the same bit for bit; the wider registers and the conversion
 // of four floats at once only halve the instructions.
-__attribute__((target("avx"))) double KernelDotAvx(const double* kernel, const float* x,
-                                                   int count) {
+AUDIO_TARGET_AVX double KernelDotAvx(const double* kernel, const float* x, int count) {
   __m256d low = _mm256_setzero_pd();
   __m256d high = _mm256_setzero_pd();
   int k = 0;
@@ -32,18 +33,13 @@ __attribute__((target("avx"))) double KernelDotAvx(const double* kernel, const f
   for (; k < count; ++k) total += kernel[k] * static_cast<double>(x[k]);
   return total;
 }
-
-bool UseAvx() {
-  static const bool use = __builtin_cpu_supports("avx");
-  return use;
-}
 #endif
 
 }  // namespace
 
 double KernelDot(const double* kernel, const float* x, int count) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (UseAvx()) return KernelDotAvx(kernel, x, count);
+#if AUDIO_AVX_DISPATCH
+  if (platform::CpuHasAvx()) return KernelDotAvx(kernel, x, count);
 #endif
   return KernelDotSse2(kernel, x, count);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -67,6 +68,31 @@ TEST(Synthesis, MatchesTheDirectSums) {
   }
   // Well below a 16-bit step; the float output itself rounds at 6e-8.
   EXPECT_LT(worst, 2e-7);
+}
+
+// The window step may run wider on this processor (AVX); its sums must be
+// those of the baseline form bit for bit, or the Linux and Windows builds
+// would write different bytes.
+TEST(Synthesis, WindowStepGivesTheBaselineBitsOnThisProcessor) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  std::vector<double> history(1024);
+  std::vector<double> window(512);
+  for (int trial = 0; trial < 50; ++trial) {
+    // Magnitudes spread over many octaves, so that any other order of the
+    // additions would round differently.
+    for (double& h : history) h = value(rng) * std::ldexp(1.0, static_cast<int>(rng() % 30) - 15);
+    for (double& w : window) w = value(rng) * std::ldexp(1.0, static_cast<int>(rng() % 20) - 10);
+    const double* rows[16];
+    for (int i = 0; i < 16; ++i) rows[i] = history.data() + 64 * i + 2 * (trial % 16);
+    double wide[32];
+    double baseline[32];
+    SumWindowTaps(rows, window.data(), wide);
+    SumWindowTapsBaseline(rows, window.data(), baseline);
+    for (int j = 0; j < 32; ++j) {
+      ASSERT_EQ(std::memcmp(&wide[j], &baseline[j], sizeof(double)), 0) << trial << " output " << j;
+    }
+  }
 }
 
 TEST(Synthesis, SilenceClippingAndRestart) {
