@@ -37,11 +37,16 @@ AUDIO_TARGET_AVX double KernelDotAvx(const double* kernel, const float* x, int c
 
 }  // namespace
 
-double KernelDot(const double* kernel, const float* x, int count) {
+KernelDotFunction ChooseKernelDot() {
 #if AUDIO_AVX_DISPATCH
-  if (platform::CpuHasAvx()) return KernelDotAvx(kernel, x, count);
+  if (platform::CpuHasAvx()) return &KernelDotAvx;
 #endif
-  return KernelDotSse2(kernel, x, count);
+  return &KernelDotSse2;
+}
+
+double KernelDot(const double* kernel, const float* x, int count) {
+  static const KernelDotFunction dot = ChooseKernelDot();
+  return dot(kernel, x, count);
 }
 
 double KernelDotSse2(const double* kernel, const float* x, int count) {

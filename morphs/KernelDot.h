@@ -9,6 +9,11 @@ namespace audio {
 // On x86-64 processors with AVX the same sums run four lanes wide.
 double KernelDot(const double* kernel, const float* x, int count);
 
+// KernelDot's choice of form, made once: a call through it saves the test
+// for the processor's instruction sets in an inner loop.
+using KernelDotFunction = double (*)(const double* kernel, const float* x, int count);
+KernelDotFunction ChooseKernelDot();
+
 // The two-lane form that every x86 processor runs (or plain C++ elsewhere);
 // KernelDot gives its results wherever it runs.
 double KernelDotSse2(const double* kernel, const float* x, int count);

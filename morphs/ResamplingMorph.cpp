@@ -138,6 +138,7 @@ ResultCode ResamplingMorph::Start() {
   ResultCode result = ChooseInterpolation();
   if (Failed(result)) return result;
   PreparePhaseWeights();
+  dot_ = ChooseKernelDot();
 
   outputCapacity_ = outputBlockFrames_;
   if (Failed(output_.Allocate(channels_, static_cast<int>(outputCapacity_)))) {
@@ -272,22 +273,13 @@ void ResamplingMorph::ComputeFrame(float* const* input, u32 index, u64 phase) {
       break;
   }
 
-  // The kernel depends only on the phase, so it serves every channel.
-  const double* kernel = kernel_.get();
+  // Without the cache (ProduceFromCache serves it) the kernel is built for
+  // this phase; it serves every channel.
   int leftCount = 0;
-  int count = 0;
-  if (phaseUnit_ != 0) {
-    // The phase is below targetRate_, so the narrower division serves.
-    const u64 slot = static_cast<u32>(phase) / phaseUnit_;
-    kernel = phaseWeights_.get() + slot * 2 * static_cast<u64>(weightCapacity_);
-    leftCount = phaseCounts_[2 * slot];
-    count = phaseCounts_[2 * slot + 1];
-  } else {
-    count = BuildKernel(fraction, kernel_.get(), &leftCount);
-  }
+  const int count = BuildKernel(fraction, kernel_.get(), &leftCount);
   const u32 first = index + 1 - static_cast<u32>(leftCount);
   for (int c = 0; c < channels_; ++c) {
-    output_[c][at] = ClampSample(KernelDot(kernel, input[c] + first, count));
+    output_[c][at] = ClampSample(dot_(kernel_.get(), input[c] + first, count));
   }
 }
 
@@ -299,7 +291,42 @@ ResultCode ResamplingMorph::Flush() {
   return downstream()->Write(output_.get(), count);
 }
 
+ResultCode ResamplingMorph::ProduceFromCache(float* const* input, u32 start, u32 count) {
+  // The fraction of the position moves in whole phases: the slot of its
+  // kernel steps along with it instead of being divided out per frame.
+  const u64 slots = targetRate_ / phaseUnit_;
+  const u64 slotStep = stepFraction_ / phaseUnit_;
+  const u64 stride = 2 * static_cast<u64>(weightCapacity_);
+  const KernelDotFunction dot = dot_;
+  u64 slot = offsetFraction_ / phaseUnit_;
+  u64 position = offsetWhole_;
+  while (position < count) {
+    const double* kernel = phaseWeights_.get() + slot * stride;
+    const int length = phaseCounts_[2 * slot + 1];
+    const u32 first =
+        start + static_cast<u32>(position) + 1 - static_cast<u32>(phaseCounts_[2 * slot]);
+    for (int c = 0; c < channels_; ++c) {
+      output_[c][produced_] = ClampSample(dot(kernel, input[c] + first, length));
+    }
+    // Blocks handed on never exceed the size GetFormat reported.
+    if (++produced_ == outputCapacity_) {
+      const ResultCode result = Flush();
+      if (Failed(result)) return result;
+    }
+    position += stepWhole_;
+    slot += slotStep;
+    if (slot >= slots) {
+      slot -= slots;
+      ++position;
+    }
+  }
+  offsetFraction_ = slot * phaseUnit_;
+  offsetWhole_ = position - count;
+  return kOk;
+}
+
 ResultCode ResamplingMorph::Produce(float* const* input, u32 start, u32 count) {
+  if (phaseUnit_ != 0) return ProduceFromCache(input, start, count);
   u64 position = offsetWhole_;
   while (position < count) {
     ComputeFrame(input, start + static_cast<u32>(position), offsetFraction_);

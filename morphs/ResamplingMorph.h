@@ -7,6 +7,7 @@
 
 #include "core/ChannelBuffers.h"
 #include "core/Morph.h"
+#include "morphs/KernelDot.h"
 
 namespace audio {
 
@@ -39,6 +40,8 @@ class ResamplingMorph : public Morph {
   // Produces the outputs whose positions fall on frames [start, start +
   // count) of `input`, which holds the context on both sides of that range.
   ResultCode Produce(float* const* input, u32 start, u32 count);
+  // Produce for the bandlimited qualities with every phase's kernel cached.
+  ResultCode ProduceFromCache(float* const* input, u32 start, u32 count);
   // `phase` is the position's fraction in units of 1 / targetRate.
   void ComputeFrame(float* const* input, u32 index, u64 phase);
   int WingWeights(double phase, int limit, double* weights) const;
@@ -69,6 +72,7 @@ class ResamplingMorph : public Morph {
   std::unique_ptr<double[]> phaseWeights_;
   std::unique_ptr<int[]> phaseCounts_;  // left count and length per phase
   u32 phaseUnit_ = 0;                   // gcd of the rates; 0 without a cache
+  KernelDotFunction dot_ = nullptr;
 
   int leftContext_ = 0;
   int rightContext_ = 0;
