@@ -159,20 +159,19 @@ ResultCode FileWriterSink::Write(float** input, u32 frames) {
 
   switch (format_) {
     case SampleFormat::kPcm16:
-      QuantizeInterleaved(q, input, frames, n, 16, [&out](i32 v) {
-        StoreLe16(out, static_cast<u16>(v));
-        out += 2;
-      });
+      QuantizeInterleaved(q, input, frames, n, 16,
+                          [out](u32 i, i32 v) { StoreLe16(out + 2 * i, static_cast<u16>(v)); });
       break;
     case SampleFormat::kPcm8:
-      QuantizeInterleaved(q, input, frames, n, 8, [&out](i32 v) { *out++ = static_cast<u8>(v); });
+      QuantizeInterleaved(q, input, frames, n, 8,
+                          [out](u32 i, i32 v) { out[i] = static_cast<u8>(v); });
       break;
     case SampleFormat::kPcm24:
-      QuantizeInterleaved(q, input, frames, n, 24, [&out](i32 v) {
-        out[0] = static_cast<u8>(v);
-        out[1] = static_cast<u8>(v >> 8);
-        out[2] = static_cast<u8>(v >> 16);
-        out += 3;
+      QuantizeInterleaved(q, input, frames, n, 24, [out](u32 i, i32 v) {
+        u8* sample = out + 3 * i;
+        sample[0] = static_cast<u8>(v);
+        sample[1] = static_cast<u8>(v >> 8);
+        sample[2] = static_cast<u8>(v >> 16);
       });
       break;
     case SampleFormat::kPcm32:

@@ -63,7 +63,7 @@ void Decode(float** dst, const u8* src, u32 frames, int channels, Expand expand)
 template <typename Compress>
 void Encode(u8* dst, float** src, u32 frames, int channels, Quantizer* q, Compress compress) {
   QuantizeInterleaved(q, src, frames, channels, 16,
-                      [&dst, compress](i32 v) { *dst++ = compress(v); });
+                      [dst, compress](u32 i, i32 v) { dst[i] = compress(v); });
 }
 
 }  // namespace

@@ -24,25 +24,31 @@ class Quantizer {
 };
 
 // Quantizes `frames` frames of planar `input` in interleaved order and hands
-// each result to store(value), a chunk of frames per quantizer call.
+// each result to store(index, value), index counting the samples from 0, a
+// chunk of frames per quantizer call. (An index rather than a moving output
+// pointer: stores through a byte pointer could alias the pointer itself,
+// which would keep the compiler from holding it in a register.)
 template <typename Store>
 void QuantizeInterleaved(Quantizer* q, const float* const* input, u32 frames, int channels,
                          int bits, Store store) {
   constexpr u32 kChunkSamples = 1024;
   if (channels < 1) return;
   if (static_cast<u32>(channels) > kChunkSamples) {
+    u32 index = 0;
     for (u32 f = 0; f < frames; ++f) {
-      for (int c = 0; c < channels; ++c) store(q->Quantize(c, input[c][f], bits));
+      for (int c = 0; c < channels; ++c) store(index++, q->Quantize(c, input[c][f], bits));
     }
     return;
   }
   i32 chunk[kChunkSamples];
   const u32 chunkFrames = kChunkSamples / static_cast<u32>(channels);
+  u32 done = 0;
   for (u32 f = 0; f < frames; f += chunkFrames) {
     const u32 count = frames - f < chunkFrames ? frames - f : chunkFrames;
     q->QuantizeFrames(input, f, count, channels, bits, chunk);
     const u32 samples = count * static_cast<u32>(channels);
-    for (u32 i = 0; i < samples; ++i) store(chunk[i]);
+    for (u32 i = 0; i < samples; ++i) store(done + i, chunk[i]);
+    done += samples;
   }
 }
 
