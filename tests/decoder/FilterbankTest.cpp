@@ -228,5 +228,43 @@ TEST(HybridFilter, MatchesTheDirectDefinition) {
   }
 }
 
+// The long blocks may run wider on this processor (AVX); outputs and carried
+// overlap must be the baseline's bit for bit, on every block type and window
+// parity, granule after granule.
+TEST(HybridFilter, GivesTheBaselineBitsOnThisProcessor) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  const struct {
+    u32 blockType;
+    bool mixed;
+  } cases[] = {{0, false}, {1, false}, {3, false}, {2, true}, {2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "block " << c.blockType << " mixed " << c.mixed);
+    GranuleInfo gi;
+    gi.blockType = c.blockType;
+    gi.mixedBlock = c.mixed;
+    gi.maxSubband = 32;
+    double overlapWide[32][18];
+    double overlapBaseline[32][18];
+    for (int s = 0; s < 32; ++s) {
+      for (int r = 0; r < 18; ++r) overlapWide[s][r] = overlapBaseline[s][r] = value(rng);
+    }
+    for (int granule = 0; granule < 3; ++granule) {
+      std::vector<double> v(576);
+      // Magnitudes over many octaves, so that another order would round
+      // differently.
+      for (double& x : v) x = value(rng) * std::ldexp(1.0, static_cast<int>(rng() % 24) - 12);
+      std::vector<double> wideValues = v;
+      double wide[18][32];
+      double baseline[18][32];
+      HybridFilter(gi, wideValues.data(), overlapWide, wide);
+      HybridFilterBaseline(gi, v.data(), overlapBaseline, baseline);
+      ASSERT_EQ(std::memcmp(wide, baseline, sizeof wide), 0) << "granule " << granule;
+      ASSERT_EQ(std::memcmp(overlapWide, overlapBaseline, sizeof overlapWide), 0)
+          << "granule " << granule;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace audio::test
