@@ -6,14 +6,16 @@
 #
 #   bench/compare.sh [-n RUNS] [-b BUILD_DIR] [-w WORK_DIR] [-j JOBS]
 #
-# RUNS defaults to 5, BUILD_DIR to build/native, JOBS to "J1 J1L J2 J3 J4".
+# RUNS defaults to 5, BUILD_DIR to build/native, JOBS to "J1 J1L J2 J3 J4 J4Q".
+# J4Q is J4 with ffmpeg at the LAME quality our MP3 writer asks for (2, its
+# "high" preset; ffmpeg and lame default to 3), so both do the same work.
 # Needs ffmpeg, sox, lame and GNU time (/usr/bin/time).
 set -euo pipefail
 
 runs=5
 build=build/native
 work=${TMPDIR:-/tmp}/audio-compare
-jobs="J1 J1L J2 J3 J4"
+jobs="J1 J1L J2 J3 J4 J4Q"
 while getopts "n:b:w:j:" opt; do
   case $opt in
     n) runs=$OPTARG ;;
@@ -87,7 +89,7 @@ job_ours() {
     J1L) echo "--to pcm16 $work/in960.mp3 $work/ours.wav" ;;
     J2) echo "$work/in240.mp3 $work/ours.wav" ;;
     J3) echo "--to au $work/in240.wav $work/ours.au" ;;
-    J4) echo "--to mp3 --kbps 128 $work/in240.wav $work/ours.mp3" ;;
+    J4 | J4Q) echo "--to mp3 --kbps 128 $work/in240.wav $work/ours.mp3" ;;
   esac
 }
 job_peer() {
@@ -98,6 +100,7 @@ job_peer() {
     J2) echo "$f -i $work/in240.mp3 $work/peer.wav" ;;
     J3) echo "sox $work/in240.wav -c 1 -r 8000 -e u-law $work/peer.au" ;;
     J4) echo "$f -i $work/in240.wav -ac 1 -ar 22050 -b:a 128k $work/peer.mp3" ;;
+    J4Q) echo "$f -i $work/in240.wav -ac 1 -ar 22050 -b:a 128k -compression_level 2 $work/peer.mp3" ;;
   esac
 }
 describe() {
@@ -107,6 +110,7 @@ describe() {
     J2) echo "J2 MP3 to WAV, rate and channels kept" ;;
     J3) echo "J3 WAV to mono 8 kHz mu-law AU" ;;
     J4) echo "J4 WAV to 128 kbit/s MP3, 22.05 kHz mono" ;;
+    J4Q) echo "J4 with ffmpeg at LAME quality 2, as ours" ;;
   esac
 }
 
