@@ -132,10 +132,11 @@ ResultCode MpegFileReader::Start() {
   // thread that asks for the frames synthesises them and runs the chain.
   if (ReadAheadEnabled()) {
     if (!split_) split_.reset(new (std::nothrow) SplitFrameDecoder(decoder_.get()));
-    // With two channels the worker synthesises the first as well, which
-    // shares the work about evenly with a chain that quantises and writes.
-    const int workerChannels = channels == 2 ? 1 : 0;
-    splitting_ = split_ && split_->Start(true, static_cast<int>(channels), workerChannels);
+    // The worker synthesises the first channel as well: with a second one
+    // that shares the work about evenly with a chain that quantises and
+    // writes, and with one (the mono mix) it leaves the caller's thread to
+    // the resampler the chain then usually has.
+    splitting_ = split_ && split_->Start(true, static_cast<int>(channels), 1);
   }
   remaining = frames;
   skipLeft_ = leadingSkip_;
