@@ -291,6 +291,13 @@ ResultCode ResamplingMorph::Flush() {
   return downstream()->Write(output_.get(), count);
 }
 
+ResultCode ResamplingMorph::CountFrame() {
+  // Blocks handed on never exceed the size GetFormat reported, even when
+  // the frames flushed at the end of the stream would give more.
+  if (++produced_ < outputCapacity_) return kOk;
+  return Flush();
+}
+
 ResultCode ResamplingMorph::ProduceFromCache(float* const* input, u32 start, u32 count) {
   // The fraction of the position moves in whole phases: the slot of its
   // kernel steps along with it instead of being divided out per frame.
@@ -308,11 +315,8 @@ ResultCode ResamplingMorph::ProduceFromCache(float* const* input, u32 start, u32
     for (int c = 0; c < channels_; ++c) {
       output_[c][produced_] = ClampSample(dot(kernel, input[c] + first, length));
     }
-    // Blocks handed on never exceed the size GetFormat reported.
-    if (++produced_ == outputCapacity_) {
-      const ResultCode result = Flush();
-      if (Failed(result)) return result;
-    }
+    const ResultCode result = CountFrame();
+    if (Failed(result)) return result;
     position += stepWhole_;
     slot += slotStep;
     if (slot >= slots) {
@@ -330,12 +334,8 @@ ResultCode ResamplingMorph::Produce(float* const* input, u32 start, u32 count) {
   u64 position = offsetWhole_;
   while (position < count) {
     ComputeFrame(input, start + static_cast<u32>(position), offsetFraction_);
-    // Blocks handed on never exceed the size GetFormat reported, even when
-    // the frames flushed at the end of the stream would give more.
-    if (++produced_ == outputCapacity_) {
-      const ResultCode result = Flush();
-      if (Failed(result)) return result;
-    }
+    const ResultCode result = CountFrame();
+    if (Failed(result)) return result;
     position += stepWhole_;
     offsetFraction_ += stepFraction_;
     if (offsetFraction_ >= targetRate_) {

@@ -51,6 +51,9 @@ class ResamplingMorph : public Morph {
   // + 1 on. Returns the kernel's length.
   int BuildKernel(double fraction, double* kernel, int* leftCount);
   ResultCode Flush();
+  // Counts the frame just computed at produced_, handing the block on when
+  // it is full.
+  ResultCode CountFrame();
 
   u32 targetRate_;
   u32 quality_;
