@@ -8,9 +8,12 @@
 #include "core/FileWriterSink.h"
 #include "core/SampleFormat.h"
 #include "core/TaggedSource.h"
+#include "support/FakeStages.h"
 
 namespace audio {
 namespace {
+
+using test::PlainWriter;
 
 class FixedSource : public TaggedSource {
  public:
@@ -21,12 +24,6 @@ class FixedSource : public TaggedSource {
   }
   ResultCode Start() override { return kOk; }
   ResultCode Process() override { return peer()->EndOfStream(); }
-};
-
-class PlainWriter : public FileWriterSink {
- public:
-  explicit PlainWriter(const FileFormatDesc* desc)
-      : FileWriterSink(platform::kInvalidFile, nullptr, nullptr, desc) {}
 };
 
 // Stage names from the head of the chain to the sink.

@@ -121,12 +121,6 @@ TEST(MonoMix, AMonoStreamIsLeftAsItIs) {
   EXPECT_EQ(asked.samples, plain.samples);
 }
 
-class PlainWriter : public FileWriterSink {
- public:
-  explicit PlainWriter(const FileFormatDesc* desc)
-      : FileWriterSink(platform::kInvalidFile, nullptr, nullptr, desc) {}
-};
-
 // The chain for one channel mixes stereo MPEG input in the decoder and needs
 // no channel broker; for two channels the decoder does not mix.
 TEST(MonoMix, TheChainMixesInTheDecoderWhenItGoesToOneChannel) {

@@ -78,12 +78,6 @@ TEST(SplitDecoding, ReaderGivesOneThreadsSamples) {
   }
 }
 
-class PlainWriter : public FileWriterSink {
- public:
-  explicit PlainWriter(const FileFormatDesc* desc)
-      : FileWriterSink(platform::kInvalidFile, nullptr, nullptr, desc) {}
-};
-
 TEST(SplitDecoding, ChainGetsNoReadAheadAfterTheReader) {
   for (const u32 rate : {0u, 22050u}) {
     SCOPED_TRACE(rate);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ChannelBuffers.h"
+#include "core/FileWriterSink.h"
 #include "core/PullSink.h"
 #include "core/TaggedSource.h"
 
@@ -151,6 +152,14 @@ class FakeSource : public Source {
   u32 reportedBlockFrames_;
   u32 position_ = 0;
   std::vector<float*> pointers_;
+};
+
+// A writer sink with no file, for building chains: it takes the format
+// descriptor's limits (channels, sample formats) and writes nothing.
+class PlainWriter : public FileWriterSink {
+ public:
+  explicit PlainWriter(const FileFormatDesc* desc)
+      : FileWriterSink(platform::kInvalidFile, nullptr, nullptr, desc) {}
 };
 
 // Records every block it is given, channel by channel, and how it was given;
