@@ -7,8 +7,8 @@
 #                             run ARCH code.
 # audio_wine_boot             creates the prefix once (serialised by a lock).
 # audio_wine_can_run ARCH     true when ARCH programs can run here.
-# audio_wine_stop PREFIX      ends the wine server of PREFIX and everything it
-#                             started.
+# audio_wine_stop PREFIX      ends the wine server of PREFIX and every process
+#                             that still runs in PREFIX.
 
 # Debian installs the 32-bit and 64-bit loaders side by side; the wine and
 # wine64 front ends may or may not be on PATH.
@@ -89,4 +89,31 @@ audio_wine_stop() {
   [[ -d "$prefix" ]] || return 0
   WINEPREFIX=$prefix timeout --kill-after=10 60 "$(dirname "$AUDIO_WINE64_LOADER")/wineserver" -k \
     </dev/null >/dev/null 2>&1 || true
+  # wineserver -k does not reach every process of the prefix (under emulation
+  # services.exe, plugplay.exe, svchost.exe and winedevice.exe were seen to
+  # outlive it): whatever still runs with this prefix in its environment ends.
+  local pids
+  mapfile -t pids < <(audio_wine_prefix_pids "$prefix")
+  [[ ${#pids[@]} -eq 0 ]] && return 0
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  local tries
+  for ((tries = 0; tries < 50; tries++)); do
+    mapfile -t pids < <(audio_wine_prefix_pids "$prefix")
+    [[ ${#pids[@]} -eq 0 ]] && return 0
+    sleep 0.1
+  done
+  kill -KILL "${pids[@]}" 2>/dev/null || true
+}
+
+# The processes whose environment names PREFIX as their wine prefix.
+audio_wine_prefix_pids() {
+  local prefix=$1 environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [[ "$pid" == "$$" || "$pid" == "$BASHPID" ]] && continue
+    if tr '\0' '\n' <"$environ" 2>/dev/null | grep -Fxq "WINEPREFIX=$prefix"; then
+      echo "$pid"
+    fi
+  done
 }

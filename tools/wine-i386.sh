@@ -40,17 +40,61 @@ audio_i386_runs() {
     timeout 60 "$AUDIO_WINE32_LOADER" --version </dev/null >/dev/null 2>&1
 }
 
-# True when an enabled binfmt_misc entry hands i386 programs to qemu.
-audio_i386_emulated() {
-  local entry
-  for entry in "$AUDIO_BINFMT"/*; do
-    [[ -f "$entry" ]] || continue
-    if grep -q '^enabled' "$entry" 2>/dev/null &&
-      grep -q '^interpreter .*qemu-i386' "$entry" 2>/dev/null; then
-      return 0
+# Writes to $1 the smallest static i386 program that waits for a signal:
+# pause(), then exit(1). A 98-byte ELF needs no 32-bit compiler.
+_audio_i386_write_probe() {
+  local header='\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+  header+='\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00'
+  header+='\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00'
+  header+='\x00\x00\x00\x00'
+  # One loadable segment: the whole file at 0x08048000, readable and executable.
+  local segment='\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08'
+  segment+='\x62\x00\x00\x00\x62\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00'
+  # mov eax, 29 (pause); int 0x80; xor eax, eax; inc eax (exit); xor ebx, ebx; int 0x80
+  local code='\xb8\x1d\x00\x00\x00\xcd\x80\x31\xc0\x40\x31\xdb\xcd\x80'
+  printf "$header$segment$code" >"$1" && chmod +x "$1"
+}
+
+# Says how this kernel runs a 32-bit program: "native" (the kernel itself),
+# "emulated" (through a registered interpreter: the running process's image is
+# then the interpreter, not the program) or "refused". It starts one and looks,
+# rather than trusting what binfmt_misc shows: inside a chroot or container the
+# host's handlers work while binfmt_misc may not even be mounted.
+audio_i386_how() {
+  local dir probe pid image shell how=refused tries
+  dir=$(mktemp -d "${AUDIO_I386_PROBE_DIR:-${TMPDIR:-/tmp}}/i386-probe.XXXXXX") || {
+    echo refused
+    return 0
+  }
+  probe="$dir/probe"
+  _audio_i386_write_probe "$probe"
+  shell=$(readlink "/proc/$$/exe")
+  "$probe" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  # Until the child's exec is through, its image is this shell.
+  for ((tries = 0; tries < 200; tries++)); do
+    image=$(readlink "/proc/$pid/exe" 2>/dev/null) || break
+    if [[ "$image" == "$probe" ]]; then
+      how=native
+      break
+    elif [[ -n "$image" && "$image" != "$shell" ]]; then
+      how=emulated
+      break
     fi
+    sleep 0.05
   done
-  return 1
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -rf "$dir"
+  echo "$how"
+}
+
+# Mounts binfmt_misc where it is not mounted, once per run, remembering that
+# this run did, so that audio_i386_end unmounts it again.
+_audio_i386_mount() {
+  [[ -e "$AUDIO_BINFMT/register" ]] && return 0
+  mount -t binfmt_misc none "$AUDIO_BINFMT" || return 1
+  touch "$AUDIO_I386_STATE/mounted"
 }
 
 _audio_i386_register() {
@@ -58,10 +102,7 @@ _audio_i386_register() {
     echo "i386: $AUDIO_QEMU_I386 is missing (package qemu-user-static)" >&2
     return 1
   fi
-  if [[ ! -e "$AUDIO_BINFMT/register" ]]; then
-    mount -t binfmt_misc none "$AUDIO_BINFMT" || return 1
-    touch "$AUDIO_I386_STATE/mounted"
-  fi
+  _audio_i386_mount || return 1
   # The ELF header of an i386 executable or shared object: class 32-bit,
   # little-endian, version 1, machine 3. P keeps the program's own name as
   # argv[0]; F opens the emulator now, so that it is found from any root.
@@ -88,9 +129,13 @@ _audio_i386_setup_unlock() {
 
 audio_i386_begin() {
   [[ -n "$_audio_i386_lock_fd" ]] && return 0
-  if [[ "${AUDIO_I386_EMULATE:-0}" != 1 ]] && audio_i386_runs; then
-    if audio_i386_emulated; then AUDIO_I386_MODE=emulated; else AUDIO_I386_MODE=native; fi
-    return 0
+  if [[ "${AUDIO_I386_EMULATE:-0}" != 1 ]]; then
+    local how
+    how=$(audio_i386_how)
+    if [[ "$how" != refused ]] && audio_i386_runs; then
+      AUDIO_I386_MODE=$how
+      return 0
+    fi
   fi
   if [[ $(id -u) -ne 0 ]]; then
     echo "i386: only root can register the qemu-i386 handler" >&2
@@ -106,11 +151,11 @@ audio_i386_begin() {
   exec {_audio_i386_lock_fd}>"$AUDIO_I386_STATE/users"
   flock -s "$_audio_i386_lock_fd"
   if [[ ! -e "$AUDIO_BINFMT/$AUDIO_I386_ENTRY" ]] &&
-    { [[ "${AUDIO_I386_EMULATE:-0}" == 1 ]] || ! audio_i386_runs; }; then
+    { [[ "${AUDIO_I386_EMULATE:-0}" == 1 ]] || [[ $(audio_i386_how) == refused ]]; }; then
     _audio_i386_register || echo "i386: could not register the qemu-i386 handler" >&2
   fi
   _audio_i386_setup_unlock
-  if audio_i386_runs; then
+  if [[ $(audio_i386_how) != refused ]] && audio_i386_runs; then
     AUDIO_I386_MODE=emulated
   else
     AUDIO_I386_MODE=unavailable
@@ -130,11 +175,11 @@ audio_i386_end() {
       fi
       rm -f "$AUDIO_I386_STATE/registered"
     fi
+    # What the runs mounted is unmounted by the last of them, whatever
+    # entries others registered in it: their handlers live in the kernel, not
+    # in this mount.
     if [[ -f "$AUDIO_I386_STATE/mounted" ]]; then
-      # Only an instance with no entries left is unmounted.
-      if ! compgen -G "$AUDIO_BINFMT/*" | grep -qv -e '/register$' -e '/status$'; then
-        umount "$AUDIO_BINFMT" || echo "i386: could not unmount $AUDIO_BINFMT" >&2
-      fi
+      umount "$AUDIO_BINFMT" || echo "i386: could not unmount $AUDIO_BINFMT" >&2
       rm -f "$AUDIO_I386_STATE/mounted"
     fi
   fi
