@@ -18,39 +18,12 @@ if [[ "${1:-}" == -h || "${1:-}" == --help ]] && [[ $# -eq 1 ]]; then
   exit 0
 fi
 
-# Only the packages the library and its encoder libraries are built from;
-# setup.sh brings the test and cross-build tools as well.
-demo_packages=(g++ make cmake libmp3lame-dev libtwolame-dev)
-
+# Only the packages the library and its encoder libraries are built from
+# (setup.sh --demo); setup.sh without it brings the test and cross-build
+# tools as well.
 demo_setup() {
   [[ "${AUDIO_SKIP_SETUP:-0}" == 1 ]] && return 0
-  local missing=() package
-  for package in "${demo_packages[@]}"; do
-    if [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) != installed ]]; then
-      missing+=("$package")
-    fi
-  done
-  if [[ ${#missing[@]} -eq 0 ]]; then
-    echo "demo.sh: everything is installed"
-    return 0
-  fi
-  local sudo=()
-  if [[ $(id -u) -ne 0 ]]; then
-    if ! command -v sudo >/dev/null 2>&1; then
-      echo "demo.sh: run as root (or install sudo) to install: ${missing[*]}" >&2
-      return 1
-    fi
-    sudo=(sudo)
-  fi
-  echo "demo.sh: installing ${missing[*]}"
-  local install=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive
-    apt-get install -y -q --no-install-recommends "${missing[@]}")
-  # A fresh machine has no package lists; old lists name versions the mirror
-  # no longer has.
-  if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null || ! "${install[@]}" </dev/null; then
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    "${install[@]}" </dev/null
-  fi
+  "$AUDIO_ROOT/scripts/setup.sh" --demo
 }
 
 dir=$(audio_build_dir demo)

@@ -6,22 +6,28 @@
 #   scripts/setup.sh            install what is missing (as root or via sudo)
 #   scripts/setup.sh --check    list what is missing; exit 1 if anything is
 #   scripts/setup.sh --dry-run  print the commands instead of running them
+#   scripts/setup.sh --demo     only what the library, its encoder libraries
+#                               and audioconv are built from (with --check or
+#                               --dry-run too)
 set -euo pipefail
 
 mode=install
-case "${1:-}" in
-  "") ;;
-  --check) mode=check ;;
-  --dry-run) mode=dry-run ;;
-  -h | --help)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
-    exit 0
-    ;;
-  *)
-    echo "setup.sh: unknown option '$1' (try --help)" >&2
-    exit 2
-    ;;
-esac
+selection=all
+for option in "$@"; do
+  case "$option" in
+    --check) mode=check ;;
+    --dry-run) mode=dry-run ;;
+    --demo) selection=demo ;;
+    -h | --help)
+      sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+      exit 0
+      ;;
+    *)
+      echo "setup.sh: unknown option '$option' (try --help)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 # The build: compilers for Linux and for 32-bit Windows, CMake, GoogleTest
 # sources (built by the project with each compiler), Google Benchmark and the
@@ -50,6 +56,11 @@ packages+=(ffmpeg sox libsox-fmt-all lame twolame libmp3lame-dev libtwolame-dev)
 # file for cpack's Debian package (dpkg-shlibdeps comes with build-essential).
 packages+=(pkg-config file)
 
+# The demo builds only the library, the encoder libraries and audioconv.
+if [[ $selection == demo ]]; then
+  packages=(g++ make cmake libmp3lame-dev libtwolame-dev)
+fi
+
 # One dpkg-query for all packages: "name status" per line.
 declare -A status=()
 while read -r name state; do
@@ -75,7 +86,8 @@ run() {
 }
 
 need_i386=0
-if ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
+if [[ " ${packages[*]} " == *:i386* ]] &&
+  ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
   need_i386=1
 fi
 
@@ -115,7 +127,10 @@ if [[ $need_i386 -eq 1 ]]; then
   update_needed=1
 fi
 # No lists at all (a fresh container) or none for i386 yet.
-if ! compgen -G '/var/lib/apt/lists/*_binary-i386_Packages*' >/dev/null; then
+if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
+  update_needed=1
+elif [[ " ${packages[*]} " == *:i386* ]] &&
+  ! compgen -G '/var/lib/apt/lists/*_binary-i386_Packages*' >/dev/null; then
   update_needed=1
 fi
 if [[ $update_needed -eq 1 ]]; then
