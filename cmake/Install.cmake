@@ -28,11 +28,15 @@ if(NOT WIN32)
   set_property(TARGET audioconv PROPERTY INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
 endif()
 
-# pkg-config: the prefix is found from the .pc file's own place.
+# pkg-config: a tree installed under a system prefix (a package's /usr)
+# names its folders plainly, so that pkg-config recognises the system's
+# include and library folders; any other tree finds its prefix from the .pc
+# file's own place, so that it still works after it is moved. The prefix is
+# known only when installing (cpack installs into /usr).
 set(pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-file(RELATIVE_PATH pc_to_prefix ${CMAKE_INSTALL_PREFIX}/${pkgconfig_dir} ${CMAKE_INSTALL_PREFIX})
+file(RELATIVE_PATH pc_to_prefix /${pkgconfig_dir} /)
 string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
-set(AUDIO_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+set(AUDIO_PC_PREFIX "@AUDIO_PC_PREFIX@")
 foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(AUDIO_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -40,7 +44,15 @@ foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
     set(AUDIO_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/audio.pc.in ${CMAKE_BINARY_DIR}/audio.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/audio.pc.in ${CMAKE_BINARY_DIR}/audio.pc.in @ONLY)
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(AUDIO_PC_PREFIX /usr)
+  else()
+    set(AUDIO_PC_PREFIX \"\\\${pcfiledir}/${pc_to_prefix}\")
+  endif()
+  configure_file(\"${CMAKE_BINARY_DIR}/audio.pc.in\" \"${CMAKE_BINARY_DIR}/audio.pc\" @ONLY)
+")
 install(FILES ${CMAKE_BINARY_DIR}/audio.pc DESTINATION ${pkgconfig_dir})
 
 # find_package(Audio) gives the imported target Audio::Audio.

@@ -53,8 +53,9 @@ packages+=(clang libclang-rt-14-dev)
 # Reference tools and encoder libraries used by the tests and benchmarks.
 packages+=(ffmpeg sox libsox-fmt-all lame twolame libmp3lame-dev libtwolame-dev)
 # The packaging tests: pkg-config for a host built against an installed tree,
-# file for cpack's Debian package (dpkg-shlibdeps comes with build-essential).
-packages+=(pkg-config file)
+# file for cpack's Debian package (dpkg-shlibdeps comes with build-essential),
+# lintian to check it as Debian checks its own.
+packages+=(pkg-config file lintian)
 
 # The demo builds only the library, the encoder libraries and audioconv.
 if [[ $selection == demo ]]; then

@@ -56,10 +56,26 @@ check "the package is audio $version" test "$(field Package) $(field Version)" =
 for dependency in libmp3lame0 libtwolame0 libc6; do
   check "it depends on $dependency" grep -qE "(^|, )$dependency( |,|$)" <(field Depends)
 done
+# Debian's own checker: warnings are allowed (a library package of its own
+# is more than this package needs), errors are not.
+if command -v lintian >/dev/null; then
+  lintian --no-tag-display-limit "$deb" >lintian.log 2>&1
+  check "lintian finds no error in the package" test "$(grep -c '^E: ' lintian.log)" -eq 0
+  grep -q '^E: ' lintian.log && sed 's/^/  /' lintian.log
+else
+  check "lintian is installed (scripts/setup.sh)" false
+fi
+check "each dependency is named once" \
+  test "$(field Depends | tr ',' '\n' | awk '{ print $1 }' | sort | uniq -d | wc -l)" -eq 0
+check "the package names no prefix of the build machine" \
+  test "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards './usr/lib/*/pkgconfig/audio.pc' |
+    sed -n 's/^prefix=//p')" = /usr
 dpkg-deb -c "$deb" | awk '{ print $6 }' >contents
 usr_lib="/usr/$libdir_name"
 for file in "$usr_lib/libAudio.so.1" "$usr_lib/libAudio.so" "$usr_lib/libaudio_lame_enc.so" \
   "$usr_lib/libaudio_bladeenc.so" "$usr_lib/libaudio_toolame.so" /usr/bin/audioconv \
+  /usr/share/man/man1/audioconv.1.gz /usr/share/bash-completion/completions/audioconv \
+  /usr/share/doc/audio/copyright /usr/share/doc/audio/changelog.gz \
   /usr/include/Audio.h "$usr_lib/pkgconfig/audio.pc" "$usr_lib/cmake/Audio/AudioConfig.cmake"; do
   check "the package holds $file" grep -qxF ".$file" contents
 done
