@@ -79,6 +79,22 @@ count_cases() {
   ' "$dir"/*.xml
 }
 
+# Counts the test programs of ctest's JUnit report $1: "passed failed
+# skipped". A program that was not run (skipped by its exit code, or
+# disabled) counts as skipped; fails when there is no report.
+count_programs() {
+  local junit=$1
+  [[ -s "$junit" ]] || return 1
+  awk '
+    /<testcase / {
+      n++
+      if ($0 ~ /status="fail"/) f++
+      else if ($0 ~ /status="(notrun|disabled)"/) s++
+    }
+    END { if (n == 0) exit 1; print n - f - s, f + 0, s + 0 }
+  ' "$junit"
+}
+
 # Names each failed GoogleTest case of the XML reports in $1 with the first
 # 400 characters of its first failure, so that a cut log still says what failed.
 failed_cases() {
@@ -114,20 +130,18 @@ run_ctest() {
   log="$dir/ctest.log"
   rm -rf "$dir/gtest-reports"
   mkdir -p "$dir/gtest-reports"
+  local junit="$dir/ctest-junit.xml"
+  rm -f "$junit"
   GTEST_OUTPUT="xml:$drive$dir/gtest-reports/" \
     ctest --test-dir "$dir" --output-on-failure -j "$AUDIO_JOBS" --timeout 1200 \
-      ${ctest_extra:+$ctest_extra} >"$log" 2>&1 ||
+      --output-junit "$junit" ${ctest_extra:+$ctest_extra} >"$log" 2>&1 ||
     status=$?
   cat "$log"
-  local total failed skipped
-  total=$(sed -n 's/.*tests passed, [0-9]* tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
-  failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of.*/\1/p' "$log" | tail -1)
-  skipped=$(grep -c '(Skipped)$' "$log" || true)
-  if [[ -z "$total" ]]; then
+  local passed failed skipped
+  if ! read -r passed failed skipped < <(count_programs "$junit"); then
     echo "test.sh: ctest in $dir reported no result" >&2
     return 1
   fi
-  local passed=$((total - failed - skipped))
   total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
   total_skipped=$((total_skipped + skipped))
