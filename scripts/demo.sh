@@ -35,8 +35,9 @@ dir=$(audio_build_dir demo)
   if [[ ! -f "$dir/CMakeCache.txt" ]]; then
     cmake -S "$AUDIO_ROOT" --preset demo -B "$dir"
   fi
-  cmake --build "$dir" -j "$AUDIO_JOBS" \
-    --target Audio audio_lame_enc audio_bladeenc audio_toolame audioconv make_sine
+  # Everything the demo preset holds (no tests), so that `cmake --install`
+  # of this tree finds every file it installs.
+  cmake --build "$dir" -j "$AUDIO_JOBS"
 } >&2
 
 audioconv="$dir/cli/audioconv"
