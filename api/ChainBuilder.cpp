@@ -11,8 +11,9 @@
 
 namespace audio {
 ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 rate) {
-  u32 frames = 0, sourceChannels = 0, sourceRate = 0, blockFrames = 0;
-  source->GetFormat(&frames, &sourceChannels, &sourceRate, &blockFrames);
+  const StreamFormat input = source->GetFormat();
+  u32 sourceChannels = input.channels;
+  const u32 sourceRate = input.rate;
 
   const int minChannels = sink->GetMinChannels();
   const int maxChannels = sink->GetMaxChannels();
@@ -40,7 +41,7 @@ ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 ra
   }
 
   if (rate == 0 || rate == sourceRate) return kOk;
-  auto* resampler = new (std::nothrow) ResamplingMorph(rate, kChainResamplerQuality);
+  auto* resampler = new (std::nothrow) ResamplingMorph(rate, ResamplingMorph::kConversionQuality);
   if (resampler == nullptr) return kOutOfMemory;
   // Resample where the chain carries fewer channels.
   if (static_cast<int>(sourceChannels) < target) {

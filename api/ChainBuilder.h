@@ -10,9 +10,6 @@ namespace audio {
 class Source;
 class FileWriterSink;
 
-// The quality of the resampler a conversion inserts.
-constexpr int kChainResamplerQuality = 4;
-
 // `channels` <= 0 keeps the source's count within the writer's range; `rate`
 // 0 keeps the source's rate.
 ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 rate);

@@ -1,5 +1,4 @@
 // The six functions a host calls.
-#include <cstdio>
 #include <cstring>
 
 #include "api/Audio.h"
@@ -19,21 +18,19 @@ ResultCode ConvertWith(const char* inPath, const char* outPath, const char* subF
   return converter.Convert(inPath, outPath, subFormat, kOneChannel, rate, kAutoFormat, dstIndex);
 }
 
-// The first sub-format of an "mp3" writer that begins with "<kbps> ", in
-// registry order, with that writer's index. False when none does.
+// The first sub-format of an "mp3" writer whose bit rate is `kbps`, in
+// registry order, with that writer's index. False when none has it.
 bool FindMp3SubFormat(int kbps, const char** name, int* index) {
   const FormatRegistry& registry = LibraryRegistry();
-  char key[16];
-  std::snprintf(key, sizeof key, "%d ", kbps);
-  const size_t keyLength = std::strlen(key);
+  if (kbps <= 0) return false;
   const char* extension = nullptr;
   const char* description = nullptr;
   for (int i = 0; registry.NextWriterFormat(&i, &extension, &description); ++i) {
     if (std::strcmp(extension, "mp3") != 0) continue;
-    const char* subFormat = nullptr;
-    for (int sub = 0; registry.GetWriterSubFormat(i, sub, &subFormat, nullptr, nullptr); ++sub) {
-      if (std::strncmp(subFormat, key, keyLength) == 0) {
-        *name = subFormat;
+    const SubFormat* list = registry.GetEntry(i)->subFormats;
+    for (; list != nullptr && list->name != nullptr; ++list) {
+      if (list->kbps == kbps) {
+        *name = list->name;
         *index = i;
         return true;
       }

@@ -39,11 +39,8 @@ class BlockSource : public audio::Source {
  public:
   explicit BlockSource(const std::vector<float>& signal)
       : Source("Bench source"), signal_(signal) {}
-  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override {
-    *frames = static_cast<u32>(signal_.size()) - position_;
-    *channels = 1;
-    *rate = kInputRate;
-    *blockFrames = kBlockFrames;
+  audio::StreamFormat GetFormat() override {
+    return {static_cast<u32>(signal_.size()) - position_, 1, kInputRate, kBlockFrames};
   }
   ResultCode Start() override {
     position_ = 0;

@@ -62,17 +62,18 @@ std::vector<std::string> DescribeChain(FileReaderSource* reader, FileWriterSink*
   Source* stage = reader;
   while (stage->peer() != nullptr && stage->peer() != writer) {
     Sink* next = stage->peer();
-    u32 frames = 0, inChannels = 0, inRate = 0, block = 0, outChannels = 0, outRate = 0;
-    stage->GetFormat(&frames, &inChannels, &inRate, &block);
+    const StreamFormat in = stage->GetFormat();
     Source* nextSource = next->GetSourceFace();
     if (nextSource == nullptr) break;
-    nextSource->GetFormat(&frames, &outChannels, &outRate, &block);
+    const StreamFormat out = nextSource->GetFormat();
+    const u32 inChannels = in.channels, inRate = in.rate;
+    const u32 outChannels = out.channels, outRate = out.rate;
     if (dynamic_cast<ChannelBrokerMorph*>(next) != nullptr) {
       lines.push_back("broker:    " + std::to_string(inChannels) + " to " +
                       std::to_string(outChannels) + " channels");
     } else if (dynamic_cast<ResamplingMorph*>(next) != nullptr) {
       lines.push_back("resampler: " + std::to_string(inRate) + " to " + std::to_string(outRate) +
-                      " Hz, quality " + std::to_string(kChainResamplerQuality));
+                      " Hz, quality " + std::to_string(ResamplingMorph::kConversionQuality));
     }
     stage = nextSource;
   }
@@ -91,10 +92,9 @@ std::vector<std::string> DescribeChain(FileReaderSource* reader, FileWriterSink*
                 QuantizerName(GetQuantizerMode()) + ")";
   }
   lines.push_back("quantizer: " + quantizer);
-  u32 frames = 0, channels = 0, rate = 0, block = 0;
-  stage->GetFormat(&frames, &channels, &rate, &block);
+  const StreamFormat output = stage->GetFormat();
   lines.push_back("writer:    " + std::string(writer->desc()->description) + ", " +
-                  Describe(writer->subFormat(), channels, rate));
+                  Describe(writer->subFormat(), output.channels, output.rate));
   return lines;
 }
 

@@ -52,6 +52,24 @@ enum WriterVariant : i32 {
   kWriterVariableBitRate = 2,
 };
 
+// The quality of a sub-format that is not a quality level.
+constexpr i32 kNoQuality = -1;
+
+// One sub-format a writer offers. An encoder's sub-format carries the number
+// it stands for, so that nothing reads it back out of the name.
+struct SubFormat {
+  const char* name = nullptr;
+  // kbit/s of a bit-rate sub-format ("128 kbit/s"); 0 for the others.
+  i32 kbps = 0;
+  // The level of a quality sub-format ("Quality level 2"); kNoQuality for the
+  // others.
+  i32 quality = kNoQuality;
+};
+
+// The entry of `list` (ended by an entry without a name) whose name is
+// `name`, compared byte for byte; null when there is none.
+const SubFormat* FindSubFormat(const SubFormat* list, const char* name);
+
 // Every descriptor is built the same way, field by field from the defaults,
 // and can be a constant that is complete before anything runs at load time:
 //   constexpr FileFormatDesc kDesc =
@@ -65,8 +83,9 @@ struct FileFormatDesc {
   OpenReaderFunction openReader = nullptr;
   ReaderVariant readerVariant = kReaderDefault;
   OpenWriterFunction openWriter = nullptr;
-  // Zero-terminated names, the list ended by an empty name; null for readers.
-  const char* subFormats = nullptr;
+  // The writer's sub-formats, the list ended by an entry without a name; null
+  // for readers.
+  const SubFormat* subFormats = nullptr;
   i32 minChannels = 1;
   i32 maxChannels = 1000;
   WriterVariant writerVariant = kWriterDefault;
@@ -100,7 +119,7 @@ struct FileFormatDesc {
   constexpr FileFormatDesc WithOpenWriter(OpenWriterFunction value) const {
     return With(&FileFormatDesc::openWriter, value);
   }
-  constexpr FileFormatDesc WithSubFormats(const char* value) const {
+  constexpr FileFormatDesc WithSubFormats(const SubFormat* value) const {
     return With(&FileFormatDesc::subFormats, value);
   }
   constexpr FileFormatDesc WithMinChannels(i32 value) const {

@@ -14,24 +14,14 @@ namespace {
 
 constexpr const char* kWriterName = "File writer sink";
 
-bool ListContains(const char* list, const char* name) {
-  if (list == nullptr) return false;
-  for (const char* entry = list; *entry != '\0'; entry += std::strlen(entry) + 1) {
-    if (std::strcmp(entry, name) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-const char* DefaultSubFormat(const char* list) {
-  if (list == nullptr || *list == '\0') return "";
-  if (ListContains(list, kPcm16Name)) return kPcm16Name;
+const char* DefaultSubFormat(const SubFormat* list) {
+  if (list == nullptr || list->name == nullptr) return "";
+  if (FindSubFormat(list, kPcm16Name) != nullptr) return kPcm16Name;
   int count = 0;
-  for (const char* entry = list; *entry != '\0'; entry += std::strlen(entry) + 1) ++count;
-  const char* entry = list;
-  for (int i = 0; i < count / 2; ++i) entry += std::strlen(entry) + 1;
-  return entry;
+  while (list[count].name != nullptr) ++count;
+  return list[count / 2].name;
 }
 
 namespace {
@@ -56,26 +46,29 @@ FileWriterSink::FileWriterSink(FileHandle file, const char* path, const char* su
 FileWriterSink::~FileWriterSink() = default;
 
 void FileWriterSink::FetchFormat() {
-  u32 upstreamChannels = 0;
-  peer()->GetFormat(&frameCount, &upstreamChannels, &rate, &blockFrames);
-  channels = static_cast<i32>(upstreamChannels);
+  const StreamFormat input = peer()->GetFormat();
+  announcedFrames = input.frames;
+  channels = static_cast<i32>(input.channels);
+  rate = input.rate;
+  blockFrames = input.blockFrames;
+  formatFetched_ = true;
 }
 
-u32 FileWriterSink::GetFrameCount() {
+u32 FileWriterSink::GetAnnouncedFrames() {
   if (peer() == nullptr) return 0;
-  if (frameCount == 0) FetchFormat();
-  return frameCount;
+  if (!formatFetched_) FetchFormat();
+  return announcedFrames;
 }
 
 u32 FileWriterSink::GetChannels() {
   if (peer() == nullptr) return 0;
-  if (frameCount == 0) FetchFormat();
+  if (!formatFetched_) FetchFormat();
   return static_cast<u32>(channels);
 }
 
 u32 FileWriterSink::GetRate() {
   if (peer() == nullptr) return 0;
-  if (frameCount == 0) FetchFormat();
+  if (!formatFetched_) FetchFormat();
   return rate;
 }
 
@@ -85,7 +78,7 @@ const char* FileWriterSink::GetTag(int index) {
 
 ResultCode FileWriterSink::CheckFormat() {
   if (peer() == nullptr) return kInvalidSequence;
-  if (!ListContains(desc_->subFormats, subFormat_)) return kUnsupportedDataFormat;
+  if (subFormatEntry() == nullptr) return kUnsupportedDataFormat;
   FetchFormat();
   if (channels < desc_->minChannels || channels > desc_->maxChannels) {
     return kUnsupportedChannelFormat;
@@ -230,7 +223,7 @@ ResultCode FileWriterSink::Write(float** input, u32 frames) {
 
   const ResultCode result = WriteBytes(data, count * bytesPerSample);
   if (Failed(result)) return result;
-  frameCount += frames;
+  writtenFrames += frames;
   return kOk;
 }
 

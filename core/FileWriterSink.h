@@ -13,7 +13,7 @@ namespace audio {
 
 // The sub-format a writer uses when none is asked for: "PCM 16-bit" if its
 // list holds it, else the middle name of the list.
-const char* DefaultSubFormat(const char* list);
+const char* DefaultSubFormat(const SubFormat* list);
 
 class FileWriterSink : public PullSink {
  public:
@@ -27,7 +27,7 @@ class FileWriterSink : public PullSink {
 
   // Fill the stream values from the upstream when they are not known yet; 0
   // without an upstream.
-  u32 GetFrameCount();
+  u32 GetAnnouncedFrames();
   u32 GetChannels();
   u32 GetRate();
   // The upstream's tag, or null.
@@ -48,6 +48,9 @@ class FileWriterSink : public PullSink {
   const FileFormatDesc* desc() const { return desc_; }
   FileHandle file() const { return file_.Get(); }
   const char* subFormat() const { return subFormat_; }
+  // The descriptor's entry of the chosen sub-format; null when the name is
+  // not in its list (CheckFormat refuses it then).
+  const SubFormat* subFormatEntry() const { return FindSubFormat(desc_->subFormats, subFormat_); }
 
   i32 channels = 0;
   u32 rate = 0;
@@ -66,6 +69,8 @@ class FileWriterSink : public PullSink {
 
  private:
   void FetchFormat();
+
+  bool formatFetched_ = false;
 
   const FileFormatDesc* desc_;
   platform::ScopedFile file_;

@@ -24,6 +24,14 @@ bool HasWriter(const FileFormatDesc* desc) {
 
 }  // namespace
 
+const SubFormat* FindSubFormat(const SubFormat* list, const char* name) {
+  if (list == nullptr || name == nullptr) return nullptr;
+  for (; list->name != nullptr; ++list) {
+    if (std::strcmp(list->name, name) == 0) return list;
+  }
+  return nullptr;
+}
+
 int CompareNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
     const int ca = static_cast<unsigned char>(LowerCase(*a));
@@ -144,13 +152,11 @@ bool FormatRegistry::GetWriterSubFormat(int index, int subIndex, const char** na
                                         int* maxChannels, int* minChannels) const {
   if (index < 0 || index >= count_ || subIndex < 0) return false;
   const FileFormatDesc* desc = entries_[index];
-  if (!HasWriter(desc) || desc->subFormats == nullptr || *desc->subFormats == '\0') return false;
-  const char* entry = desc->subFormats;
-  for (int i = 0; i < subIndex; ++i) {
-    entry += std::strlen(entry) + 1;
-    if (*entry == '\0') return false;
-  }
-  *name = entry;
+  if (!HasWriter(desc) || desc->subFormats == nullptr) return false;
+  const SubFormat* entry = desc->subFormats;
+  for (int i = 0; i < subIndex && entry->name != nullptr; ++i) ++entry;
+  if (entry->name == nullptr) return false;
+  *name = entry->name;
   if (maxChannels != nullptr) *maxChannels = desc->maxChannels;
   if (minChannels != nullptr) *minChannels = desc->minChannels;
   return true;

@@ -11,15 +11,11 @@ Morph::~Morph() {
   Sink::peer_ = nullptr;
 }
 
-void Morph::GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) {
-  if (Source* up = upstream()) {
-    up->GetFormat(frames, channels, rate, blockFrames);
-    return;
-  }
-  *frames = 0;
-  *channels = 0;
-  *rate = 0;
-  *blockFrames = 1;
+StreamFormat Morph::GetFormat() {
+  if (Source* up = upstream()) return up->GetFormat();
+  StreamFormat none;
+  none.blockFrames = 1;
+  return none;
 }
 
 ResultCode Morph::Start() {

@@ -14,7 +14,7 @@ class Morph : public Source, public Sink {
   ~Morph() override;
 
   // Source face.
-  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override;
+  StreamFormat GetFormat() override;
   ResultCode Start() override;
   ResultCode Process() override;
   const char* GetTag(int index) override;

@@ -11,7 +11,7 @@ ResultCode PullSink::EndOfStream() {
 
 ResultCode PullSink::Run() {
   done = false;
-  frameCount = 0;
+  writtenFrames = 0;
   Source* upstream = peer();
   if (upstream == nullptr) return kInvalidSequence;
   ResultCode result = upstream->Start();

@@ -22,7 +22,10 @@ class PullSink : public Sink {
   bool CreateQuantizer(u32 channels, u32 rate);
 
   bool done = false;
-  u32 frameCount = 0;
+  // The frames the upstream announced (kUnknownLength when it does not know),
+  // as a writer last asked; and the frames written in the current Run.
+  u32 announcedFrames = 0;
+  u32 writtenFrames = 0;
   std::unique_ptr<Quantizer> quantizer;
 };
 

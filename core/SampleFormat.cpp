@@ -8,8 +8,9 @@
 
 namespace audio {
 
-const char kSampleFormatList[] =
-    "PCM 8-bit\0PCM 16-bit\0PCM 24-bit\0PCM 32-bit\0Float 32-bit\0Float 64-bit\0mu-Law\0A-Law\0";
+const SubFormat kSampleFormatList[] = {{kPcm8Name},  {kPcm16Name},   {kPcm24Name},
+                                       {kPcm32Name}, {kFloat32Name}, {kFloat64Name},
+                                       {kMuLawName}, {kALawName},    {}};
 
 namespace {
 

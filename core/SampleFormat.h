@@ -2,6 +2,7 @@
 // mapping between stored integers and the chain's floats.
 #pragma once
 
+#include "core/FileFormatDesc.h"
 #include "core/Types.h"
 
 namespace audio {
@@ -15,9 +16,8 @@ constexpr const char* kFloat64Name = "Float 64-bit";
 constexpr const char* kMuLawName = "mu-Law";
 constexpr const char* kALawName = "A-Law";
 
-// The eight names as one sub-format list (each zero-terminated, the list
-// ended by an empty name), shared by the WAV and AU writers.
-extern const char kSampleFormatList[];
+// The eight names as one sub-format list, shared by the WAV and AU writers.
+extern const SubFormat kSampleFormatList[];
 
 enum class SampleFormat { kPcm8, kPcm16, kPcm24, kPcm32, kFloat32, kFloat64, kMuLaw, kALaw };
 

@@ -15,9 +15,7 @@ void Source::Release() {
 }
 
 u32 Source::GetChannelMask() {
-  u32 frames = 0, channels = 0, rate = 0, blockFrames = 0;
-  GetFormat(&frames, &channels, &rate, &blockFrames);
-  return DefaultChannelMask(channels);
+  return DefaultChannelMask(GetFormat().channels);
 }
 
 Sink::~Sink() {

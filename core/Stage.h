@@ -13,6 +13,15 @@ namespace audio {
 
 class Sink;
 
+// What a source delivers: the frames still to come, the channel count, the
+// rate in Hz and the largest block it hands over in one Write.
+struct StreamFormat {
+  u32 frames = 0;
+  u32 channels = 0;
+  u32 rate = 0;
+  u32 blockFrames = 0;
+};
+
 // Frame count reported for a stream whose length is not known.
 constexpr u32 kUnknownLength = 0x7FFFFFFF;
 // The highest sample rate a stream may have: rates take part in signed 32-bit
@@ -26,8 +35,7 @@ class Source {
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
 
-  // Frames still to come, channel count, rate in Hz and the largest block.
-  virtual void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) = 0;
+  virtual StreamFormat GetFormat() = 0;
   virtual ResultCode Start() = 0;
   virtual ResultCode Process() = 0;
   virtual const char* GetTag(int index) { return nullptr; }

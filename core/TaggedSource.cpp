@@ -15,11 +15,8 @@ TaggedSource::~TaggedSource() {
   }
 }
 
-void TaggedSource::GetFormat(u32* outFrames, u32* outChannels, u32* outRate, u32* outBlockFrames) {
-  *outFrames = frames - position;
-  *outChannels = channels;
-  *outRate = rate;
-  *outBlockFrames = blockFrames;
+StreamFormat TaggedSource::GetFormat() {
+  return {frames - position, channels, rate, blockFrames};
 }
 
 const char* TaggedSource::GetTag(int index) {

@@ -11,7 +11,7 @@ class TaggedSource : public Source {
   explicit TaggedSource(const char* name) : Source(name) {}
   ~TaggedSource() override;
 
-  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override;
+  StreamFormat GetFormat() override;
   const char* GetTag(int index) override;
   u32 GetChannelMask() override;
 

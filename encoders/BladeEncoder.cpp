@@ -1,7 +1,6 @@
 #include "encoders/BladeEncoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -50,7 +49,7 @@ BladeEncoder::~BladeEncoder() {
   Unload();
 }
 
-ResultCode BladeEncoder::Setup(u32 inputRate, const char* subFormat, u32 inputChannels,
+ResultCode BladeEncoder::Setup(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
                                u32 requestedMode) {
   Unload();
   library = platform::LoadModule(kLameLibraryName);
@@ -87,17 +86,10 @@ ResultCode BladeEncoder::Setup(u32 inputRate, const char* subFormat, u32 inputCh
 
   i32 chosenBitRate = 0;
   if (mode == kVariableBitRate) {
-    chosenBitRate = kDefaultQuality;
-    int quality = 0;
-    if (subFormat != nullptr && std::sscanf(subFormat, "Quality level %d", &quality) == 1) {
-      chosenBitRate = quality;
-    }
+    chosenBitRate = subFormat.quality != kNoQuality ? subFormat.quality : kDefaultQuality;
   } else {
     chosenBitRate = rate < kMpeg1LowestRate ? 64 : 128;
-    int requested = 0;
-    if (subFormat != nullptr && std::sscanf(subFormat, "%d", &requested) == 1) {
-      chosenBitRate = requested;
-    }
+    if (subFormat.kbps > 0) chosenBitRate = subFormat.kbps;
     chosenBitRate = lame ? FirstAtLeast(kLameBitRates, chosenBitRate)
                          : FirstAtLeast(kBladeBitRates, chosenBitRate);
     if (rate < kMpeg1LowestRate && chosenBitRate > kMpeg2HighestBitRate) {
@@ -115,7 +107,7 @@ ResultCode BladeEncoder::Setup(u32 inputRate, const char* subFormat, u32 inputCh
   return kOk;
 }
 
-ResultCode BladeEncoder::SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
+ResultCode BladeEncoder::SetupStream(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
                                      WriterVariant writerVariant) {
   return Setup(inputRate, subFormat, inputChannels, ModeFromVariant(writerVariant));
 }

@@ -30,10 +30,10 @@ class BladeEncoder final : public EncoderAdapter {
 
   // Loads the library and chooses sampleRate and bitRate for a stream of
   // `inputRate` Hz. Nothing stays loaded when it fails.
-  ResultCode Setup(u32 inputRate, const char* subFormat, u32 inputChannels, u32 requestedMode);
+  ResultCode Setup(u32 inputRate, const SubFormat& subFormat, u32 inputChannels, u32 requestedMode);
   // Setup with the mode of the descriptor's variant: 0 constant, 1 average,
   // anything else variable bit rate.
-  ResultCode SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
+  ResultCode SetupStream(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
                          WriterVariant writerVariant) override;
   // The record beInitStream gets, in the form of the loaded library.
   void BuildConfig(BladeConfig* config) const;

@@ -21,7 +21,7 @@ class EncoderAdapter {
   // Loads the library and chooses sampleRate and bitRate for a stream of
   // `inputRate` Hz, `subFormat` and the descriptor's `writerVariant`.
   // Nothing stays loaded when it fails.
-  virtual ResultCode SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
+  virtual ResultCode SetupStream(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
                                  WriterVariant writerVariant) = 0;
   // Opens the encoder stream for the output `file`.
   virtual ResultCode Start(platform::FileHandle file) = 0;

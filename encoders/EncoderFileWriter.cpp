@@ -11,15 +11,16 @@ EncoderFileWriter::EncoderFileWriter(FileHandle file, const char* path, const ch
     : FileWriterSink(file, path, subFormat, desc), encoder_(encoder) {}
 
 ResultCode EncoderFileWriter::Write(float** samples, u32 frames) {
-  frameCount += frames;
+  writtenFrames += frames;
   return encoder_.Feed(samples, frames, quantizer.get(), file());
 }
 
 ResultCode EncoderFileWriter::Run() {
   ResultCode result = CheckFormat();
   if (Failed(result)) return result;
-  result =
-      encoder_.SetupStream(rate, subFormat(), static_cast<u32>(channels), desc()->writerVariant);
+  // CheckFormat has found the sub-format in the descriptor's list.
+  result = encoder_.SetupStream(rate, *subFormatEntry(), static_cast<u32>(channels),
+                                desc()->writerVariant);
   if (Failed(result)) return result;
 
   std::unique_ptr<ResamplingMorph> resampler;

@@ -3,18 +3,12 @@
 #include <new>
 
 namespace audio {
-namespace {
-
-// The resampler quality the conversion chain uses as well.
-constexpr int kResamplerQuality = 4;
-
-}  // namespace
-
 bool ResampleForEncoder(FileWriterSink* writer, u32 encoderRate,
                         std::unique_ptr<ResamplingMorph>* resampler) {
   resampler->reset();
   if (encoderRate == writer->rate) return true;
-  resampler->reset(new (std::nothrow) ResamplingMorph(encoderRate, kResamplerQuality));
+  resampler->reset(new (std::nothrow)
+                       ResamplingMorph(encoderRate, ResamplingMorph::kConversionQuality));
   if (!*resampler) return false;
   InsertBefore(writer, resampler->get());
   writer->CheckFormat();  // caches the resampler's rate; the format was checked before

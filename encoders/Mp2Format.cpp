@@ -5,24 +5,14 @@
 namespace audio {
 namespace {
 
-constexpr const char kBitRates[] =
-    "8 kbit/s\0"
-    "16 kbit/s\0"
-    "24 kbit/s\0"
-    "32 kbit/s\0"
-    "48 kbit/s\0"
-    "56 kbit/s\0"
-    "64 kbit/s\0"
-    "80 kbit/s\0"
-    "96 kbit/s\0"
-    "112 kbit/s\0"
-    "128 kbit/s\0"
-    "160 kbit/s\0"
-    "192 kbit/s\0"
-    "224 kbit/s\0"
-    "256 kbit/s\0"
-    "320 kbit/s\0"
-    "384 kbit/s\0";
+constexpr SubFormat kBitRates[] = {
+    {"8 kbit/s", 8},     {"16 kbit/s", 16},   {"24 kbit/s", 24},
+    {"32 kbit/s", 32},   {"48 kbit/s", 48},   {"56 kbit/s", 56},
+    {"64 kbit/s", 64},   {"80 kbit/s", 80},   {"96 kbit/s", 96},
+    {"112 kbit/s", 112}, {"128 kbit/s", 128}, {"160 kbit/s", 160},
+    {"192 kbit/s", 192}, {"224 kbit/s", 224}, {"256 kbit/s", 256},
+    {"320 kbit/s", 320}, {"384 kbit/s", 384}, {},
+};
 
 // Mp2FileWriter::Open makes an Mp2FileWriter, so the cast only names the
 // type the descriptor promises.

@@ -5,46 +5,34 @@
 namespace audio {
 namespace {
 
-constexpr const char kConstantBitRates[] =
-    "8 kbit/s\0"
-    "16 kbit/s\0"
-    "24 kbit/s\0"
-    "32 kbit/s\0"
-    "40 kbit/s\0"
-    "48 kbit/s\0"
-    "56 kbit/s\0"
-    "64 kbit/s\0"
-    "80 kbit/s\0"
-    "96 kbit/s\0"
-    "112 kbit/s\0"
-    "128 kbit/s\0"
-    "160 kbit/s\0"
-    "192 kbit/s\0"
-    "224 kbit/s\0"
-    "256 kbit/s\0"
-    "320 kbit/s\0";
+constexpr SubFormat kConstantBitRates[] = {
+    {"8 kbit/s", 8},     {"16 kbit/s", 16},   {"24 kbit/s", 24},
+    {"32 kbit/s", 32},   {"40 kbit/s", 40},   {"48 kbit/s", 48},
+    {"56 kbit/s", 56},   {"64 kbit/s", 64},   {"80 kbit/s", 80},
+    {"96 kbit/s", 96},   {"112 kbit/s", 112}, {"128 kbit/s", 128},
+    {"160 kbit/s", 160}, {"192 kbit/s", 192}, {"224 kbit/s", 224},
+    {"256 kbit/s", 256}, {"320 kbit/s", 320}, {},
+};
 
-constexpr const char kAverageBitRates[] =
-    "80 kbit/s\0"
-    "96 kbit/s\0"
-    "112 kbit/s\0"
-    "128 kbit/s\0"
-    "160 kbit/s\0"
-    "192 kbit/s\0"
-    "224 kbit/s\0"
-    "256 kbit/s\0";
+constexpr SubFormat kAverageBitRates[] = {
+    {"80 kbit/s", 80},   {"96 kbit/s", 96},   {"112 kbit/s", 112},
+    {"128 kbit/s", 128}, {"160 kbit/s", 160}, {"192 kbit/s", 192},
+    {"224 kbit/s", 224}, {"256 kbit/s", 256}, {},
+};
 
-constexpr const char kQualityLevels[] =
-    "Quality level 9 (lowest)\0"
-    "Quality level 8\0"
-    "Quality level 7\0"
-    "Quality level 6\0"
-    "Quality level 5\0"
-    "Quality level 4\0"
-    "Quality level 3\0"
-    "Quality level 2\0"
-    "Quality level 1\0"
-    "Quality level 0 (highest)\0";
+constexpr SubFormat kQualityLevels[] = {
+    {"Quality level 9 (lowest)", 0, 9},
+    {"Quality level 8", 0, 8},
+    {"Quality level 7", 0, 7},
+    {"Quality level 6", 0, 6},
+    {"Quality level 5", 0, 5},
+    {"Quality level 4", 0, 4},
+    {"Quality level 3", 0, 3},
+    {"Quality level 2", 0, 2},
+    {"Quality level 1", 0, 1},
+    {"Quality level 0 (highest)", 0, 0},
+    {},
+};
 
 // Mp3FileWriter::Open makes an Mp3FileWriter, so the cast only names the
 // type the descriptor promises.

@@ -1,7 +1,6 @@
 #include "encoders/TooLameEncoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace audio {
@@ -24,7 +23,7 @@ TooLameEncoder::~TooLameEncoder() {
   Unload();
 }
 
-ResultCode TooLameEncoder::Setup(u32 inputRate, const char* subFormat, u32 inputChannels) {
+ResultCode TooLameEncoder::Setup(u32 inputRate, const SubFormat& subFormat, u32 inputChannels) {
   Unload();
   library = platform::LoadModule(kLibraryName);
   if (library == nullptr) return kMissingComponent;
@@ -45,10 +44,7 @@ ResultCode TooLameEncoder::Setup(u32 inputRate, const char* subFormat, u32 input
     }
   }
   i32 chosenBitRate = rate < kMpeg1LowestRate ? 64 : 128;
-  int requested = 0;
-  if (subFormat != nullptr && std::sscanf(subFormat, "%d", &requested) == 1) {
-    chosenBitRate = requested;
-  }
+  if (subFormat.kbps > 0) chosenBitRate = subFormat.kbps;
   i32 rounded = kBitRates[17];
   for (int i = 0; i < 17; ++i) {
     if (kBitRates[i] >= chosenBitRate) {
@@ -69,7 +65,7 @@ ResultCode TooLameEncoder::Setup(u32 inputRate, const char* subFormat, u32 input
   return kOk;
 }
 
-ResultCode TooLameEncoder::SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
+ResultCode TooLameEncoder::SetupStream(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
                                        WriterVariant /*writerVariant*/) {
   return Setup(inputRate, subFormat, inputChannels);
 }

@@ -23,9 +23,9 @@ class TooLameEncoder final : public EncoderAdapter {
 
   // Loads the library and chooses sampleRate and bitRate for a stream of
   // `inputRate` Hz. Nothing stays loaded when it fails.
-  ResultCode Setup(u32 inputRate, const char* subFormat, u32 inputChannels);
+  ResultCode Setup(u32 inputRate, const SubFormat& subFormat, u32 inputChannels);
   // Setup; the one MP2 descriptor has no variants to tell apart.
-  ResultCode SetupStream(u32 inputRate, const char* subFormat, u32 inputChannels,
+  ResultCode SetupStream(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
                          WriterVariant writerVariant) override;
   // The record toolameInit gets.
   void BuildConfig(platform::FileHandle file, TooLameConfig* config) const;

@@ -23,8 +23,7 @@ class CheckingSink : public audio::PullSink {
  public:
   CheckingSink() : PullSink("Checking sink") {}
   audio::ResultCode Write(float** channels, audio::u32 frames) override {
-    audio::u32 total, count, rate, block;
-    peer()->GetFormat(&total, &count, &rate, &block);
+    const auto [total, count, rate, block] = peer()->GetFormat();
     if (frames > block) __builtin_trap();  // a block larger than announced
     for (audio::u32 c = 0; c < count; ++c) {
       for (audio::u32 i = 0; i < frames; ++i) {

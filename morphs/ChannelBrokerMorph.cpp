@@ -26,9 +26,10 @@ ChannelBrokerMorph::ChannelBrokerMorph(int outputChannels)
   std::fill_n(secondInput_.get(), outChannels_, kSilent);
 }
 
-void ChannelBrokerMorph::GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) {
-  Morph::GetFormat(frames, channels, rate, blockFrames);
-  *channels = outChannels_ > 0 ? static_cast<u32>(outChannels_) : 0;
+StreamFormat ChannelBrokerMorph::GetFormat() {
+  StreamFormat format = Morph::GetFormat();
+  format.channels = outChannels_ > 0 ? static_cast<u32>(outChannels_) : 0;
+  return format;
 }
 
 ResultCode ChannelBrokerMorph::Start() {
@@ -37,14 +38,10 @@ ResultCode ChannelBrokerMorph::Start() {
   if (outChannels_ > 0 && (!firstInput_ || !secondInput_)) return kOutOfMemory;
 
   output_.Free();
-  u32 frames = 0;
-  u32 channels = 0;
-  u32 rate = 0;
-  u32 blockFrames = 0;
-  upstream()->GetFormat(&frames, &channels, &rate, &blockFrames);
-  inChannels_ = static_cast<int>(std::min<u32>(channels, INT_MAX));
+  const StreamFormat input = upstream()->GetFormat();
+  inChannels_ = static_cast<int>(std::min<u32>(input.channels, INT_MAX));
   // At least one frame, so that Write can always make progress in pieces.
-  outputFrames_ = std::clamp<u32>(blockFrames, 1, INT_MAX);
+  outputFrames_ = std::clamp<u32>(input.blockFrames, 1, INT_MAX);
   if (Failed(output_.Allocate(outChannels_, static_cast<int>(outputFrames_)))) {
     return kOutOfMemory;
   }
@@ -94,11 +91,7 @@ u32 ChannelBrokerMorph::GetChannelMask() {
   if (!upstream()) return static_cast<u32>(kInvalidSequence);
   // The count is asked afresh because a writer may want the mask before the
   // run has started.
-  u32 frames = 0;
-  u32 channels = 0;
-  u32 rate = 0;
-  u32 blockFrames = 0;
-  upstream()->GetFormat(&frames, &channels, &rate, &blockFrames);
+  const u32 channels = upstream()->GetFormat().channels;
   const u32 outs = outChannels_ > 0 ? static_cast<u32>(outChannels_) : 0;
   if (outs == channels) return upstream()->GetChannelMask();
   if (outs == 1) return kFrontCentre;

@@ -14,7 +14,7 @@ class ChannelBrokerMorph : public Morph {
   explicit ChannelBrokerMorph(int outputChannels);
 
   // Source face.
-  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override;
+  StreamFormat GetFormat() override;
   // Decides the map from the upstream's channel count and speaker mask, then
   // starts the upstream. A map decided once survives a later Start.
   ResultCode Start() override;

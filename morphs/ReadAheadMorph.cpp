@@ -40,9 +40,9 @@ AUDIO_THREAD_ENTRY void ReadAheadMorph::RunWorker(ReadAheadMorph* self) {
   self->Work();
 }
 
-void ReadAheadMorph::GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) {
+StreamFormat ReadAheadMorph::GetFormat() {
   std::lock_guard<std::mutex> guard(upstreamLock_);
-  Morph::GetFormat(frames, channels, rate, blockFrames);
+  return Morph::GetFormat();
 }
 
 const char* ReadAheadMorph::GetTag(int index) {
@@ -73,15 +73,11 @@ ResultCode ReadAheadMorph::Start() {
   StopWorker();
   Source* up = upstream();
   if (up == nullptr) return kInvalidSequence;
-  u32 frames = 0;
-  u32 channels = 0;
-  u32 rate = 0;
-  u32 blockFrames = 0;
-  up->GetFormat(&frames, &channels, &rate, &blockFrames);
-  if (channels > 0x7FFFFFFF) return kOutOfMemory;
-  channels_ = static_cast<int>(channels);
-  blockFrames_ = std::max<u32>(blockFrames, 1);
-  blocksAhead_ = BlocksAhead(channels, blockFrames_);
+  const StreamFormat input = up->GetFormat();
+  if (input.channels > 0x7FFFFFFF) return kOutOfMemory;
+  channels_ = static_cast<int>(input.channels);
+  blockFrames_ = std::max<u32>(input.blockFrames, 1);
+  blocksAhead_ = BlocksAhead(input.channels, blockFrames_);
   {
     std::lock_guard<std::mutex> queue(lock_);
     while (!ready_.empty()) {

@@ -37,7 +37,7 @@ class ReadAheadMorph : public Morph {
 
   // Source face, on the caller's thread. The queries wait while the worker
   // is inside the upstream, so the upstream never runs on two threads.
-  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override;
+  StreamFormat GetFormat() override;
   ResultCode Start() override;
   ResultCode Process() override;
   const char* GetTag(int index) override;

@@ -52,26 +52,28 @@ u32 ToFrames(double value, double limit) {
 ResamplingMorph::ResamplingMorph(u32 targetRate, int quality)
     : Morph("Resampling morph"), targetRate_(targetRate), quality_(static_cast<u32>(quality)) {}
 
-void ResamplingMorph::QueryUpstream(u32* frames, u32* channels, u32* rate, u32* blockFrames) {
-  Morph::GetFormat(frames, channels, rate, blockFrames);
-  inputRate_ = *rate;
+StreamFormat ResamplingMorph::QueryUpstream() {
+  const StreamFormat input = Morph::GetFormat();
+  inputRate_ = input.rate;
   // A zero rate on either side is refused by Start; until then it reports
   // an empty stream instead of dividing by zero.
   ratio_ = inputRate_ == 0 ? 0.0 : static_cast<double>(targetRate_) / inputRate_;
-  if (*frames == kUnknownLength) {
+  if (input.frames == kUnknownLength) {
     outputFrames_ = kUnknownLength;
   } else {
     // A length that no longer fits is as good as unknown.
-    outputFrames_ = ToFrames(*frames * ratio_ + 0.5, kUnknownLength);
+    outputFrames_ = ToFrames(input.frames * ratio_ + 0.5, kUnknownLength);
   }
-  outputBlockFrames_ = ToFrames((*blockFrames + 1.0) * ratio_ + 1.0, kMaxOutputBlockFrames);
+  outputBlockFrames_ = ToFrames((input.blockFrames + 1.0) * ratio_ + 1.0, kMaxOutputBlockFrames);
+  return input;
 }
 
-void ResamplingMorph::GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) {
-  QueryUpstream(frames, channels, rate, blockFrames);
-  *frames = outputFrames_;
-  *rate = targetRate_;
-  *blockFrames = outputBlockFrames_;
+StreamFormat ResamplingMorph::GetFormat() {
+  StreamFormat format = QueryUpstream();
+  format.frames = outputFrames_;
+  format.rate = targetRate_;
+  format.blockFrames = outputBlockFrames_;
+  return format;
 }
 
 ResultCode ResamplingMorph::ChooseInterpolation() {
@@ -126,11 +128,7 @@ ResultCode ResamplingMorph::Start() {
   output_.Free();
   history_.Free();
 
-  u32 frames = 0;
-  u32 channels = 0;
-  u32 rate = 0;
-  u32 blockFrames = 0;
-  QueryUpstream(&frames, &channels, &rate, &blockFrames);
+  const u32 channels = QueryUpstream().channels;
   if (targetRate_ == 0 || inputRate_ == 0) return kInvalidParameter;
   if (channels > 0x7FFFFFFF) return kOutOfMemory;
   channels_ = static_cast<int>(channels);
@@ -167,11 +165,7 @@ const char* ResamplingMorph::GetTag(int index) {
 
   float position = 0.0f;
   if (std::sscanf(text, "%f", &position) != 1) position = 0.0f;
-  u32 frames = 0;
-  u32 channels = 0;
-  u32 rate = 0;
-  u32 blockFrames = 0;
-  QueryUpstream(&frames, &channels, &rate, &blockFrames);
+  QueryUpstream();
   char* rescaled = loopTexts_[index - kTagLoopStart];
   std::snprintf(rescaled, sizeof loopTexts_[0], "%.2f", ratio_ * position);
   return rescaled;
@@ -179,11 +173,7 @@ const char* ResamplingMorph::GetTag(int index) {
 
 u32 ResamplingMorph::Seek(u32 frame) {
   if (!upstream()) return 0;
-  u32 frames = 0;
-  u32 channels = 0;
-  u32 rate = 0;
-  u32 blockFrames = 0;
-  QueryUpstream(&frames, &channels, &rate, &blockFrames);
+  QueryUpstream();
   if (targetRate_ == 0) return 0;
   const u64 inputFrame = static_cast<u64>(inputRate_) * frame / targetRate_;
   return upstream()->Seek(static_cast<u32>(std::min<u64>(inputFrame, 0xFFFFFFFFu)));

@@ -14,11 +14,14 @@ namespace audio {
 class ResamplingMorph : public Morph {
  public:
   static constexpr int kMaxQuality = 7;
+  // The quality of every resampler a conversion inserts, in its chain and in
+  // front of an encoder.
+  static constexpr int kConversionQuality = 4;
 
   ResamplingMorph(u32 targetRate, int quality);
 
   // Source face. The length, rate and block size are those of the output.
-  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override;
+  StreamFormat GetFormat() override;
   ResultCode Start() override;
   // Loop positions are rescaled to the output rate; the peak amplitude is
   // hidden because interpolation changes it.
@@ -33,7 +36,7 @@ class ResamplingMorph : public Morph {
 
  private:
   // Reads the upstream's format and derives the ratio and the output sizes.
-  void QueryUpstream(u32* frames, u32* channels, u32* rate, u32* blockFrames);
+  StreamFormat QueryUpstream();
   ResultCode ChooseInterpolation();
   // Computes the filter kernel of every phase once, when they fit the cache.
   void PreparePhaseWeights();

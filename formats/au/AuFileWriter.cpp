@@ -45,7 +45,7 @@ ResultCode AuFileWriter::Run() {
   result = PullSink::Run();
   if (Failed(result)) return result;
 
-  const u64 dataSize = u64{bytesPerSample} * frameCount * static_cast<u32>(channels);
+  const u64 dataSize = u64{bytesPerSample} * writtenFrames * static_cast<u32>(channels);
   // A size that does not fit is stored as "unknown", which readers take as
   // "up to the end of the file".
   header.dataSize = dataSize >= kAuUnknownSize ? kAuUnknownSize : static_cast<u32>(dataSize);

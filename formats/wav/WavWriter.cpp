@@ -91,9 +91,9 @@ ResultCode WavWriter::Run() {
 
   // A stream of unknown length is written as RIFF whatever it turns out to
   // be, with the sizes that do not fit clamped.
-  const u64 dataBytes = u64{frameCount} * blockAlign;
+  const u64 dataBytes = u64{announcedFrames} * blockAlign;
   const bool rf64 =
-      frameCount != kUnknownLength && riffSize + dataBytes + (dataBytes & 1u) > kMaxRiffSize;
+      announcedFrames != kUnknownLength && riffSize + dataBytes + (dataBytes & 1u) > kMaxRiffSize;
   if (rf64) riffSize += ChunkSpace(kDs64Bytes);
 
   const FileHandle out = file();
@@ -102,7 +102,7 @@ ResultCode WavWriter::Run() {
     writer.Header(FourCC("RF64"), kDeferredSize);
     writer.Le32(FourCC("WAVE"));
     u8 ds64[kDs64Bytes];
-    BuildDs64Chunk(riffSize, dataBytes, frameCount, ds64);
+    BuildDs64Chunk(riffSize, dataBytes, announcedFrames, ds64);
     writer.Header(FourCC("ds64"), kDs64Bytes);
     writer.Bytes(ds64, kDs64Bytes);
   } else {
@@ -115,7 +115,7 @@ ResultCode WavWriter::Run() {
                          (rf64 ? static_cast<i64>(ChunkSpace(kDs64Bytes)) : 0);
   if (hasFact) {
     u8 fact[kFactBytes];
-    BuildFactChunk(frameCount, fact);
+    BuildFactChunk(announcedFrames, fact);
     writer.Header(FourCC("fact"), kFactBytes);
     writer.Bytes(fact, kFactBytes);
   }
@@ -157,13 +157,13 @@ ResultCode WavWriter::Run() {
   if (rf64) {
     // The 32-bit fields keep deferring to ds64.
     u8 ds64[kDs64Bytes];
-    BuildDs64Chunk(static_cast<u64>(fileSize - 8), dataLength64, frameCount, ds64);
+    BuildDs64Chunk(static_cast<u64>(fileSize - 8), dataLength64, writtenFrames, ds64);
     result = PatchAt(out, kDs64BodyOffset, ds64, kDs64Bytes);
   } else {
     result = PatchLe32(out, 4, ClampToU32(static_cast<u64>(fileSize - 8)));
   }
   if (Succeeded(result) && hasFact) {
-    result = PatchLe32(out, factOffset + kChunkHeaderBytes, frameCount);
+    result = PatchLe32(out, factOffset + kChunkHeaderBytes, writtenFrames);
   }
   if (Succeeded(result) && !rf64) result = PatchLe32(out, dataHeader + 4, dataLength);
   return result;

@@ -70,8 +70,7 @@ TEST(BuildChain, InsertsMorphsWhereTheyAreNeeded) {
     auto* sink = new PlainWriter(&desc);
     ASSERT_EQ(BuildChain(source, sink, c.channels, c.rate), kOk);
     EXPECT_EQ(ChainNames(sink), c.chain) << c.sourceChannels << " ch " << c.sourceRate << " Hz";
-    u32 frames = 0, channels = 0, rate = 0, blockFrames = 0;
-    sink->peer()->GetFormat(&frames, &channels, &rate, &blockFrames);
+    const auto [frames, channels, rate, blockFrames] = sink->peer()->GetFormat();
     EXPECT_EQ(channels, c.outChannels);
     EXPECT_EQ(rate, c.outRate);
     sink->Release();

@@ -38,7 +38,10 @@ FileFormatDesc Reader(const char* extension, const char* description,
   return desc;
 }
 
-FileFormatDesc Writer(const char* extension, const char* description, const char* list) {
+// A sub-format list of one name.
+const SubFormat kOneName[] = {{"x"}, {}};
+
+FileFormatDesc Writer(const char* extension, const char* description, const SubFormat* list) {
   FileFormatDesc desc;
   desc.extension = extension;
   desc.description = description;
@@ -122,7 +125,7 @@ class DetectFormatTest : public ::testing::Test {
   FileFormatDesc mp3 = Reader("mp3", "MPEG", ProbeOne);
   FileFormatDesc wav = Reader("wav", "Wave", ProbeSix);
   FileFormatDesc raw = Reader("raw", "Raw");  // no probe
-  FileFormatDesc writerOnly = Writer("mp3", "Another MPEG", "x\0");
+  FileFormatDesc writerOnly = Writer("mp3", "Another MPEG", kOneName);
   FormatRegistry registry;
 };
 
@@ -169,9 +172,12 @@ TEST(DetectFormat, EqualScoresGoToTheLowerIndex) {
 
 TEST(WriterLookUps, FindByExtensionAndWalkSubFormats) {
   FileFormatDesc mp3Reader = Reader("mp3", "MPEG Layer III Audio stream");
-  FileFormatDesc mp3Abr = Writer("mp3", "MPEG Audio layer III - Average Bit Rate", "80 kbit/s\0");
-  FileFormatDesc mp3Cbr = Writer("mp3", "MPEG Audio layer III - Constant Bit Rate", "8 kbit/s\0");
-  FileFormatDesc wav = Writer("wav", "Microsoft Waveform file", "PCM 8-bit\0PCM 16-bit\0");
+  const SubFormat abrList[] = {{"80 kbit/s", 80}, {}};
+  const SubFormat cbrList[] = {{"8 kbit/s", 8}, {}};
+  const SubFormat wavList[] = {{"PCM 8-bit"}, {"PCM 16-bit"}, {}};
+  FileFormatDesc mp3Abr = Writer("mp3", "MPEG Audio layer III - Average Bit Rate", abrList);
+  FileFormatDesc mp3Cbr = Writer("mp3", "MPEG Audio layer III - Constant Bit Rate", cbrList);
+  FileFormatDesc wav = Writer("wav", "Microsoft Waveform file", wavList);
   wav.openReader = NoReader;
   wav.maxChannels = 2;
   FormatRegistry registry;
@@ -201,7 +207,7 @@ TEST(WriterLookUps, FindByExtensionAndWalkSubFormats) {
 
 TEST(OpenSourceAndSink, RefuseWithTheRightCodes) {
   FileFormatDesc reader = Reader("in", "reader");
-  FileFormatDesc writer = Writer("out", "writer", "x\0");
+  FileFormatDesc writer = Writer("out", "writer", kOneName);
   FormatRegistry registry;
   registry.RegisterFormat(&reader);
   registry.RegisterFormat(&writer);

@@ -78,8 +78,7 @@ class RecordingSink : public PullSink {
  public:
   RecordingSink() : PullSink("Recording sink") {}
   ResultCode Write(float** data, u32 frames) override {
-    u32 total = 0, channels = 0, rate = 0, block = 0;
-    peer()->GetFormat(&total, &channels, &rate, &block);
+    const auto [total, channels, rate, block] = peer()->GetFormat();
     if (received.empty()) received.resize(channels);
     for (u32 c = 0; c < channels; ++c) {
       received[c].insert(received[c].end(), data[c], data[c] + frames);
@@ -139,7 +138,8 @@ TEST_P(BaseRoundTrip, WritesAndReadsBackEverySample) {
     writer->unsignedSamples = layout.unsignedSamples;
     Connect(source, writer);
     ASSERT_EQ(writer->Run(), kOk);
-    EXPECT_EQ(writer->GetFrameCount(), left.size());
+    EXPECT_EQ(writer->GetAnnouncedFrames(), left.size());
+    EXPECT_EQ(writer->writtenFrames, left.size());
     writer->Release();
   }
 
@@ -265,14 +265,17 @@ TEST(WriterChecks, SubFormatAndChannelRange) {
 }
 
 TEST(WriterChoice, DefaultSubFormat) {
+  const SubFormat ten[] = {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"},
+                           {"g"}, {"h"}, {"i"}, {"j"}, {}};
+  const SubFormat seventeen[] = {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}, {"g"}, {"h"}, {"i"},
+                                 {"j"}, {"k"}, {"l"}, {"m"}, {"n"}, {"o"}, {"p"}, {"q"}, {}};
+  const SubFormat one[] = {{"only"}, {}};
+  const SubFormat none[] = {{}};
   const struct {
-    const char* list;
+    const SubFormat* list;
     const char* chosen;
-  } cases[] = {{kSampleFormatList, "PCM 16-bit"},
-               {"a\0b\0c\0d\0e\0f\0g\0h\0i\0j\0", "f"},
-               {"a\0b\0c\0d\0e\0f\0g\0h\0i\0j\0k\0l\0m\0n\0o\0p\0q\0", "i"},
-               {"only\0", "only"},
-               {"", ""}};
+  } cases[] = {
+      {kSampleFormatList, "PCM 16-bit"}, {ten, "f"}, {seventeen, "i"}, {one, "only"}, {none, ""}};
   for (const auto& c : cases) {
     FileFormatDesc desc = RawDesc();
     desc.subFormats = c.list;

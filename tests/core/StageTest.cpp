@@ -120,8 +120,7 @@ TEST_F(StageTest, ReleasingALoneSourceDestroysOnlyIt) {
 
 TEST_F(StageTest, UnlinkedMorphReportsAnEmptyFormat) {
   RecordingMorph morph("morph");
-  u32 frames = 9, channels = 9, rate = 9, blockFrames = 9;
-  morph.GetFormat(&frames, &channels, &rate, &blockFrames);
+  const auto [frames, channels, rate, blockFrames] = morph.GetFormat();
   EXPECT_EQ(frames, 0u);
   EXPECT_EQ(channels, 0u);
   EXPECT_EQ(rate, 0u);
@@ -141,8 +140,7 @@ TEST_F(StageTest, MorphPassesFormatTagsAndRunThrough) {
   auto* sink = new RecordingSink("sink");
   Connect(source, sink);
   InsertAfter(source, morph);
-  u32 frames, channels, rate, blockFrames;
-  sink->peer()->GetFormat(&frames, &channels, &rate, &blockFrames);
+  const auto [frames, channels, rate, blockFrames] = sink->peer()->GetFormat();
   EXPECT_EQ(frames, 100u);
   EXPECT_EQ(channels, 2u);
   EXPECT_EQ(rate, 32000u);

@@ -83,11 +83,8 @@ ConstantSource::ConstantSource(u32 channels, u32 rate, u32 frames, u32 blockFram
       frames_(frames),
       blockFrames_(blockFrames) {}
 
-void ConstantSource::GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) {
-  *frames = frames_ - delivered_;
-  *channels = channels_;
-  *rate = rate_;
-  *blockFrames = blockFrames_;
+StreamFormat ConstantSource::GetFormat() {
+  return {frames_ - delivered_, channels_, rate_, blockFrames_};
 }
 
 ResultCode ConstantSource::Start() {
@@ -170,7 +167,7 @@ WriterRun RunRegisteredWriter(const FormatRegistry& registry, int index, const c
   }
   Connect(source, sink);
   run.result = sink->Run();
-  run.framesWritten = sink->frameCount;
+  run.framesWritten = sink->writtenFrames;
   for (const char* library : libraries) {
     if (LibraryLoaded(library)) run.libraryLoadedAfterRun = true;
   }

@@ -22,7 +22,7 @@ class ConstantSource : public Source {
  public:
   ConstantSource(u32 channels, u32 rate, u32 frames, u32 blockFrames = 8192);
 
-  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override;
+  StreamFormat GetFormat() override;
   ResultCode Start() override;
   ResultCode Process() override;
 

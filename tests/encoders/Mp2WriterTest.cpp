@@ -228,19 +228,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mp2Failure, testing::ValuesIn(kFailureCases),
 TEST(TooLameEncoderSetup, ChoosesRateAndBitRateFromTheTables) {
   struct Case {
     u32 inputRate;
-    const char* subFormat;
+    SubFormat subFormat;
     u32 rate;
     i32 bitRate;
   };
   const Case cases[] = {
-      {44100, "100 kbit/s", 44100, 112}, {44100, "385 kbit/s", 44100, 384},
-      {44100, "no number", 44100, 128},  {22050, "no number", 22050, 64},
-      {16000, "384 kbit/s", 16000, 160}, {48000, "16 kbit/s", 16000, 16},
-      {24000, "40 kbit/s", 24000, 40},   {1000, "8 kbit/s", 16000, 8},
+      {44100, {"100 kbit/s", 100}, 44100, 112}, {44100, {"385 kbit/s", 385}, 44100, 384},
+      {44100, {"no number"}, 44100, 128},       {22050, {"no number"}, 22050, 64},
+      {16000, {"384 kbit/s", 384}, 16000, 160}, {48000, {"16 kbit/s", 16}, 16000, 16},
+      {24000, {"40 kbit/s", 40}, 24000, 40},    {1000, {"8 kbit/s", 8}, 16000, 8},
   };
   StandinLibraries libraries(Mp3Library::kNone, Mp2Library::kTooLame);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.subFormat) + " at " + std::to_string(c.inputRate));
+    SCOPED_TRACE(std::string(c.subFormat.name) + " at " + std::to_string(c.inputRate));
     TooLameEncoder encoder;
     ASSERT_EQ(encoder.Setup(c.inputRate, c.subFormat, 2), kOk);
     EXPECT_EQ(encoder.sampleRate, c.rate);

@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mp3Failure, testing::ValuesIn(kFailureCases),
 struct SetupCase {
   Mp3Library library;
   u32 inputRate;
-  const char* subFormat;
+  SubFormat subFormat;
   u32 mode;
   // Expected.
   u32 rate;
@@ -380,22 +380,22 @@ struct SetupCase {
 
 TEST(BladeEncoderSetup, ChoosesRateAndBitRateFromTheTables) {
   const SetupCase cases[] = {
-      {Mp3Library::kLame, 44100, "100 kbit/s", 0, 44100, 112, 0},
-      {Mp3Library::kLame, 44100, "400 kbit/s", 0, 44100, 320, 0},
-      {Mp3Library::kLame, 44100, "no number", 0, 44100, 128, 0},
-      {Mp3Library::kLame, 22050, "no number", 1, 22050, 64, 1},
-      {Mp3Library::kLame, 11025, "200 kbit/s", 0, 11025, 160, 0},
-      {Mp3Library::kLame, 32000, "16 kbit/s", 0, 8000, 16, 0},
-      {Mp3Library::kLame, 7000, "8 kbit/s", 0, 8000, 8, 0},
-      {Mp3Library::kLame, 12000, "24 kbit/s", 0, 12000, 24, 0},
-      {Mp3Library::kLame, 44100, "Quality level 7", 2, 44100, 7, 2},
-      {Mp3Library::kLame, 44100, "no quality", 2, 44100, 5, 2},
-      {Mp3Library::kBladeOnly, 8000, "8 kbit/s", 0, 32000, 32, 0},
-      {Mp3Library::kBladeOnly, 44100, "Quality level 1", 2, 44100, 128, 0},
-      {Mp3Library::kBladeOnly, 96000, "500 kbit/s", 1, 48000, 320, 0},
+      {Mp3Library::kLame, 44100, {"100 kbit/s", 100}, 0, 44100, 112, 0},
+      {Mp3Library::kLame, 44100, {"400 kbit/s", 400}, 0, 44100, 320, 0},
+      {Mp3Library::kLame, 44100, {"no number"}, 0, 44100, 128, 0},
+      {Mp3Library::kLame, 22050, {"no number"}, 1, 22050, 64, 1},
+      {Mp3Library::kLame, 11025, {"200 kbit/s", 200}, 0, 11025, 160, 0},
+      {Mp3Library::kLame, 32000, {"16 kbit/s", 16}, 0, 8000, 16, 0},
+      {Mp3Library::kLame, 7000, {"8 kbit/s", 8}, 0, 8000, 8, 0},
+      {Mp3Library::kLame, 12000, {"24 kbit/s", 24}, 0, 12000, 24, 0},
+      {Mp3Library::kLame, 44100, {"Quality level 7", 0, 7}, 2, 44100, 7, 2},
+      {Mp3Library::kLame, 44100, {"no quality"}, 2, 44100, 5, 2},
+      {Mp3Library::kBladeOnly, 8000, {"8 kbit/s", 8}, 0, 32000, 32, 0},
+      {Mp3Library::kBladeOnly, 44100, {"Quality level 1", 0, 1}, 2, 44100, 128, 0},
+      {Mp3Library::kBladeOnly, 96000, {"500 kbit/s", 500}, 1, 48000, 320, 0},
   };
   for (const SetupCase& c : cases) {
-    SCOPED_TRACE(std::string(c.subFormat) + " at " + std::to_string(c.inputRate));
+    SCOPED_TRACE(std::string(c.subFormat.name) + " at " + std::to_string(c.inputRate));
     StandinLibraries libraries(c.library, Mp2Library::kNone);
     BladeEncoder encoder;
     ASSERT_EQ(encoder.Setup(c.inputRate, c.subFormat, 2, c.mode), kOk);

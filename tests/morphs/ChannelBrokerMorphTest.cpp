@@ -146,8 +146,7 @@ TEST(ChannelBrokerMorph, DroppingTrailingChannelsHandsTheBlocksOnUntouched) {
 
 TEST(ChannelBrokerMorph, ReportsTheOutputChannelCount) {
   BrokerChain chain(MakeInput(2, 30), 0x3, 1, 8);
-  u32 frames = 0, channels = 0, rate = 0, blockFrames = 0;
-  chain.broker->GetFormat(&frames, &channels, &rate, &blockFrames);
+  const auto [frames, channels, rate, blockFrames] = chain.broker->GetFormat();
   EXPECT_EQ(frames, 30u);
   EXPECT_EQ(channels, 1u);
   EXPECT_EQ(rate, 44100u);

@@ -157,8 +157,7 @@ TEST(ReadAheadMorph, QueriesReachTheUpstreamWhileTheWorkerRuns) {
   // A few blocks in, the worker is running ahead of the caller.
   for (int i = 0; i < 5; ++i) ASSERT_EQ(chain.readAhead->Process(), kOk);
   EXPECT_STREQ(chain.readAhead->GetTag(3), "title");
-  u32 frames = 0, channels = 0, rate = 0, blockFrames = 0;
-  chain.readAhead->GetFormat(&frames, &channels, &rate, &blockFrames);
+  const auto [frames, channels, rate, blockFrames] = chain.readAhead->GetFormat();
   EXPECT_EQ(channels, 1u);
   EXPECT_EQ(rate, 22050u);
   EXPECT_EQ(blockFrames, 10u);

@@ -50,8 +50,7 @@ struct ResamplerChain {
     InsertBefore(sink.get(), resampler.get());
   }
   u32 ReportedBlockFrames() {
-    u32 frames = 0, count = 0, rate = 0, blockFrames = 0;
-    resampler->GetFormat(&frames, &count, &rate, &blockFrames);
+    const auto [frames, count, rate, blockFrames] = resampler->GetFormat();
     return blockFrames;
   }
   int channels;
@@ -318,8 +317,7 @@ TEST(ResamplingMorph, ReportsTheOutputFormat) {
     ResamplerChain chain({std::vector<float>(unknown ? 4 : c.frames)}, c.inputRate, c.targetRate, 4,
                          c.blockFrames);
     chain.source->unknownLength = unknown;
-    u32 frames = 0, channels = 0, rate = 0, blockFrames = 0;
-    chain.resampler->GetFormat(&frames, &channels, &rate, &blockFrames);
+    const auto [frames, channels, rate, blockFrames] = chain.resampler->GetFormat();
     EXPECT_EQ(frames, c.expectedFrames) << c.inputRate << " to " << c.targetRate;
     EXPECT_EQ(channels, 1u);
     EXPECT_EQ(rate, c.targetRate);
@@ -362,8 +360,7 @@ TEST(ResamplingMorph, ZeroRatesAndBadQualitiesAreRefusedBeforeTheUpstreamStarts)
   for (const Case& c : cases) {
     ResamplerChain chain({Mixture(10, 5)}, c.inputRate, c.targetRate, c.quality, 8);
     // Asking about the stream never divides by a zero rate.
-    u32 frames = 1, channels = 0, rate = 0, blockFrames = 0;
-    chain.resampler->GetFormat(&frames, &channels, &rate, &blockFrames);
+    const auto [frames, channels, rate, blockFrames] = chain.resampler->GetFormat();
     EXPECT_EQ(rate, c.targetRate);
     const u64 seekTarget = c.targetRate == 0 ? 0 : u64{10} * c.inputRate / c.targetRate;
     EXPECT_EQ(chain.resampler->Seek(10), static_cast<u32>(std::min<u64>(seekTarget, 0xFFFFFFFF)));

@@ -155,8 +155,7 @@ TEST(MonoMix, TheChainMixesInTheDecoderWhenItGoesToOneChannel) {
     Sink* next = reader->peer();
     EXPECT_EQ(dynamic_cast<ChannelBrokerMorph*>(next), nullptr);
     EXPECT_EQ(next == sink, !c.resampled);
-    u32 frames = 0, channels = 0, rate = 0, blockFrames = 0;
-    sink->peer()->GetFormat(&frames, &channels, &rate, &blockFrames);
+    const auto [frames, channels, rate, blockFrames] = sink->peer()->GetFormat();
     EXPECT_EQ(channels, c.outChannels);
     sink->Release();  // and the chain with it
   }

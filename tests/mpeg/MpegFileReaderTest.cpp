@@ -50,7 +50,11 @@ ReadResult ReadMpeg(const Bytes& file, int descIndex = kMp3Desc,
     if (const char* tag = reader->GetTag(i)) result.tags[i] = tag;
   }
   if (Failed(result.open)) return result;
-  reader->GetFormat(&result.frames, &result.channels, &result.rate, &result.blockFrames);
+  const StreamFormat format = reader->GetFormat();
+  result.frames = format.frames;
+  result.channels = format.channels;
+  result.rate = format.rate;
+  result.blockFrames = format.blockFrames;
   result.type = reader->sampleFormat;
   result.gap = reader->gapSamples();
 

@@ -34,8 +34,10 @@ Decoded Decode(const std::string& path) {
   decoded.description = reader->desc()->description;
   decoded.result = reader->Open();
   if (Succeeded(decoded.result)) {
-    u32 blockFrames = 0;
-    reader->GetFormat(&decoded.frames, &decoded.channels, &decoded.rate, &blockFrames);
+    const StreamFormat format = reader->GetFormat();
+    decoded.frames = format.frames;
+    decoded.channels = format.channels;
+    decoded.rate = format.rate;
     RecordingSink sink(static_cast<int>(decoded.channels));
     Connect(reader, &sink);
     decoded.result = sink.Run();

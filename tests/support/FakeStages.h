@@ -60,8 +60,7 @@ class CollectingSink : public Sink {
   ResultCode Write(float** channels, u32 frames) override {
     ++writes;
     if (samples.empty()) {
-      u32 total = 0, count = 0, rate = 0, block = 0;
-      peer()->GetFormat(&total, &count, &rate, &block);
+      const auto [total, count, rate, block] = peer()->GetFormat();
       samples.resize(count);
     }
     for (size_t c = 0; c < samples.size(); ++c) {
@@ -105,12 +104,14 @@ class FakeSource : public Source {
         blockFrames_(blockFrames),
         reportedBlockFrames_(blockFrames) {}
 
-  void GetFormat(u32* frames, u32* channels, u32* rate, u32* blockFrames) override {
-    *frames = unknownLength ? kUnknownLength : Length() - position_;
-    *channels =
+  StreamFormat GetFormat() override {
+    StreamFormat format;
+    format.frames = unknownLength ? kUnknownLength : Length() - position_;
+    format.channels =
         channelCount >= 0 ? static_cast<u32>(channelCount) : static_cast<u32>(signal_.size());
-    *rate = rate_;
-    *blockFrames = reportedBlockFrames_;
+    format.rate = rate_;
+    format.blockFrames = reportedBlockFrames_;
+    return format;
   }
   ResultCode Start() override {
     ++startCount;
