@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "peers/CliFixtures.h"
+#include "cli/CliFixtures.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {

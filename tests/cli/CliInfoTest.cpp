@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "peers/CliFixtures.h"
+#include "cli/CliFixtures.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {

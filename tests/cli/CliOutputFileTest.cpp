@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "peers/CliFixtures.h"
+#include "cli/CliFixtures.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {

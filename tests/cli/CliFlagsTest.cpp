@@ -6,7 +6,7 @@
 #include <string>
 
 #include "AudioVersion.h"
-#include "peers/CliFixtures.h"
+#include "cli/CliFixtures.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {
