@@ -12,11 +12,22 @@ namespace {
 
 constexpr const char* kReaderName = "File reader source";
 
-// The title of a path: the file name after the last backslash, without its
-// last extension (a name whose only dot is its first character keeps it).
+// The characters that end a directory's name in a path: on Windows both
+// slashes; elsewhere a backslash is an ordinary character of a file name.
+#ifdef _WIN32
+constexpr const char* kDirectorySeparators = "\\/";
+#else
+constexpr const char* kDirectorySeparators = "/";
+#endif
+
+// The title of a path: the file name without the directories, without its
+// last extension (a name whose only dot is its first character keeps it), so
+// that a shared file does not carry the folders it was made from.
 void TitleOfPath(const char* path, const char** title, int* length) {
-  const char* name = std::strrchr(path, '\\');
-  name = name != nullptr ? name + 1 : path;
+  const char* name = path;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (std::strchr(kDirectorySeparators, *at) != nullptr) name = at + 1;
+  }
   const char* dot = std::strrchr(name, '.');
   *title = name;
   *length = static_cast<int>(dot != nullptr && dot != name ? dot - name : std::strlen(name));

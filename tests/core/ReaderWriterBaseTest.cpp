@@ -380,10 +380,22 @@ TEST(ReaderTitle, ComesFromTheFileName) {
   const struct {
     const char* path;
     const char* title;
-  } cases[] = {{"C:\\music\\album\\my.song.wav", "my.song"},
-               {"C:\\music\\.hidden", ".hidden"},
-               {"plainname", "plainname"},
-               {"dir/sub/name.x.wav", "dir/sub/name.x"}};
+  } cases[] = {
+#ifdef _WIN32
+      {"C:\\music\\album\\my.song.wav", "my.song"},
+      {"C:\\music\\.hidden", ".hidden"},
+      {"C:/music/album\\my.song.wav", "my.song"},
+      {"C:\\music/album/song.wav", "song"},
+#else
+      // A backslash is part of a name here.
+      {"/music/a\\b.wav", "a\\b"},     {"C:\\music\\.hidden", "C:\\music\\"},
+#endif
+      {"plainname", "plainname"},
+      {"dir/sub/name.x.wav", "name.x"},
+      {"/srv/music/song.wav", "song"},
+      {"../up/.hidden", ".hidden"},
+      {"dir.d/plain", "plain"},
+  };
   for (const auto& c : cases) {
     RawReader reader(platform::kInvalidFile, c.path, &desc);
     EXPECT_STREQ(reader.GetTag(kTagInputPath), c.path);
