@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "cli/Conversion.h"
+#include "cli/OutputFile.h"
+#include "cli/SubFormats.h"
+#include "platform/FileIdentity.h"
 
 namespace audio::cli {
 namespace {
@@ -16,38 +19,111 @@ namespace {
 struct Job {
   std::string input;
   std::string output;
-  std::string conflict;  // set when an earlier input has the same output
 };
 
 double Seconds(std::chrono::steady_clock::duration span) {
   return std::chrono::duration<double>(span).count();
 }
 
+// Every reason the batch must not start, one per clash: an output that is an
+// input of the batch (the same file, or the same name where the output does
+// not exist yet), and an output that an earlier input already goes to. Once
+// one job has run, another job could no longer be refused without loss.
+std::vector<std::string> FindClashes(const std::vector<Job>& jobs) {
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  std::map<platform::FileIdentity, size_t> inputFiles;
+  std::map<std::string, size_t> inputNames;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    platform::FileIdentity identity;
+    if (platform::GetFileIdentity(jobs[i].input.c_str(), &identity)) {
+      inputFiles.emplace(identity, i);
+    }
+    inputNames.emplace(ComparablePath(jobs[i].input), i);
+  }
+  std::vector<std::string> clashes;
+  std::map<platform::FileIdentity, size_t> outputFiles;
+  std::map<std::string, size_t> outputNames;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const Job& job = jobs[i];
+    const std::string name = ComparablePath(job.output);
+    platform::FileIdentity identity;
+    const bool exists = platform::GetFileIdentity(job.output.c_str(), &identity);
+    size_t input = kNone;
+    if (exists) {
+      const auto found = inputFiles.find(identity);
+      if (found != inputFiles.end()) input = found->second;
+    }
+    if (input == kNone) {
+      const auto found = inputNames.find(name);
+      if (found != inputNames.end()) input = found->second;
+    }
+    const std::string what = job.input + " -> " + job.output + ": ";
+    if (input == i) {
+      clashes.push_back(what + "the output is the input file");
+    } else if (input != kNone) {
+      clashes.push_back(what + "the output is the input " + jobs[input].input);
+    }
+    size_t earlier = kNone;
+    const auto [named, freshName] = outputNames.emplace(name, i);
+    if (!freshName) {
+      earlier = named->second;
+    } else if (exists) {
+      const auto [file, freshFile] = outputFiles.emplace(identity, i);
+      if (!freshFile) earlier = file->second;
+    }
+    if (earlier != kNone) {
+      clashes.push_back(what + "the output of " + jobs[earlier].input + " is the same file");
+    }
+  }
+  return clashes;
+}
+
 }  // namespace
 
 std::string BatchOutputPath(const std::string& input, const std::string& folder,
                             const std::string& extension) {
-  const std::string::size_type slash = input.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+  std::string::size_type nameStart = 0;
+  for (std::string::size_type i = 0; i < input.size(); ++i) {
+    if (IsFolderSeparator(input[i])) nameStart = i + 1;
+  }
+  std::string name = input.substr(nameStart);
   if (!extension.empty()) {
     const std::string::size_type dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     name += "." + extension;
   }
   std::string path = folder;
-  if (path.back() != '/' && path.back() != '\\') path += '/';
+  if (!IsFolderSeparator(path.back())) path += '/';
   return path + name;
 }
 
 int RunBatch(const Options& options) {
   std::vector<Job> jobs;
-  std::map<std::string, std::string> taken;
   for (const std::string& input : options.inputs) {
-    Job job{input, BatchOutputPath(input, options.outputDir, options.extension), {}};
-    const auto [place, fresh] = taken.emplace(job.output, input);
-    if (!fresh) job.conflict = place->second;
-    jobs.push_back(job);
+    jobs.push_back({input, BatchOutputPath(input, options.outputDir, options.extension)});
   }
+  const std::vector<std::string> clashes = FindClashes(jobs);
+  for (const std::string& clash : clashes) std::fprintf(stderr, "audioconv: %s\n", clash.c_str());
+  if (!clashes.empty()) {
+    std::fprintf(stderr, "audioconv: the batch was refused; nothing was written\n");
+    return 2;
+  }
+  for (const Job& job : jobs) {
+    const std::string misfit = KbpsMisfit(options, job.output);
+    if (!misfit.empty()) {
+      std::fprintf(stderr, "audioconv: %s\n%s", misfit.c_str(), kTryHelp);
+      return 2;
+    }
+  }
+  std::string reason;
+  if (!MakeFolders(options.outputDir, &reason)) {
+    std::fprintf(stderr, "audioconv: cannot make the folder %s\n", reason.c_str());
+    return 1;
+  }
+
+  // What each job needs of the options; the list of inputs is not copied.
+  Options shared = options;
+  shared.inputs.clear();
 
   unsigned workers =
       options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();
@@ -57,21 +133,28 @@ int RunBatch(const Options& options) {
   const auto start = std::chrono::steady_clock::now();
   std::atomic<size_t> next{0};
   std::atomic<int> failures{0};
+  std::atomic<int> skips{0};
   std::mutex printing;
+  // Printing may fail (a closed pipe, a full disk): the conversions go on.
   auto work = [&] {
     for (size_t i = next++; i < jobs.size(); i = next++) {
       const Job& job = jobs[i];
       const auto begin = std::chrono::steady_clock::now();
       ConversionResult result;
-      if (!job.conflict.empty()) {
-        result.code = kCantCreateFile;
-        result.reason = "the output of " + job.conflict + " has the same name";
-      } else {
-        result = ConvertFile(options, job.input, job.output, nullptr, false);
+      Options jobOptions;
+      if (OptionsFor(shared, job.output, &jobOptions, &result)) {
+        result = ConvertFile(jobOptions, job.input, job.output, nullptr, false);
       }
       const double took = Seconds(std::chrono::steady_clock::now() - begin);
       std::lock_guard<std::mutex> lock(printing);
-      if (Failed(result.code)) {
+      if (result.skipped) {
+        ++skips;
+        if (options.verbosity != Verbosity::kQuiet) {
+          std::printf("%s -> %s: skipped, %s (%.2f s)\n", job.input.c_str(), job.output.c_str(),
+                      result.reason.c_str(), took);
+          std::fflush(stdout);
+        }
+      } else if (Failed(result.code)) {
         ++failures;
         std::fprintf(stderr, "audioconv: %s -> %s: %s (%.2f s)\n", job.input.c_str(),
                      job.output.c_str(), DescribeFailure(result.code, result.reason).c_str(), took);
@@ -89,11 +172,12 @@ int RunBatch(const Options& options) {
   work();
   for (std::thread& thread : threads) thread.join();
 
-  const int failed = failures.load();
+  const size_t failed = static_cast<size_t>(failures.load());
+  const size_t skipped = static_cast<size_t>(skips.load());
   if (options.verbosity != Verbosity::kQuiet) {
-    std::printf("%zu files: %zu converted, %d failed, %.2f s\n", jobs.size(),
-                jobs.size() - static_cast<size_t>(failed), failed,
-                Seconds(std::chrono::steady_clock::now() - start));
+    std::printf("%zu %s: %zu converted, %zu skipped, %zu failed, %.2f s\n", jobs.size(),
+                jobs.size() == 1 ? "file" : "files", jobs.size() - failed - skipped, skipped,
+                failed, Seconds(std::chrono::steady_clock::now() - start));
   }
   return failed > 0 ? 1 : 0;
 }

@@ -11,7 +11,9 @@ namespace audio::cli {
 std::string BatchOutputPath(const std::string& input, const std::string& folder,
                             const std::string& extension);
 
-// Converts every input; one line per file and a summary. 1 if any failed.
+// Converts every input; one line per file and a summary. 1 if any failed,
+// 2 when the batch was refused before any conversion (an output that is an
+// input, two inputs to one output).
 int RunBatch(const Options& options);
 
 }  // namespace audio::cli

@@ -27,18 +27,21 @@ const char kUsage[] =
     "                      pcm16: 16-bit PCM, 22050 Hz, mono;\n"
     "                      au:    mu-law, 8000 Hz, mono;\n"
     "                      mp3:   MP3 at --kbps, 22050 Hz, mono\n"
-    "  --kbps N            bit rate in kbit/s for --to mp3 (default 128)\n"
+    "  --kbps N            bit rate in kbit/s: of --to mp3 (default 128), or of\n"
+    "                      MP3 and MP2 output (the sub-format \"N kbit/s\")\n"
     "  --format NAME       sub-format of the writer, e.g. \"PCM 24-bit\",\n"
     "                      \"Float 32-bit\", \"mu-Law\", \"A-Law\", \"128 kbit/s\"\n"
+    "                      (letter case does not matter)\n"
     "  --channels N        channel count of the output (0 keeps the input's)\n"
     "  --rate HZ           sample rate of the output (0 keeps the input's)\n"
     "  --quantizer MODE    float-to-integer conversion: 0 rounding, 1 dither\n"
     "                      (default), 2 noise shaping, 3-5 shaped dither with\n"
     "                      64/128/256 taps, 6 truncation, 7 error feedback\n"
-    "  -o, --output-dir DIR  convert every INPUT into DIR\n"
+    "  -o, --output-dir DIR  convert every INPUT into DIR (made if missing)\n"
     "  --ext EXT           extension of the outputs in DIR (default: the input's)\n"
     "  -j, --jobs N        conversions at once with -o (default: one per core)\n"
-    "  -n, --no-clobber    never replace an existing output\n"
+    "  -n, --no-clobber    never replace an existing output; such a file is\n"
+    "                      skipped, not a failure\n"
     "  --json              with --info: one JSON object per file, in a list\n"
     "  --progress          always show the progress line\n"
     "  --no-progress       never show it (by default it shows on a terminal\n"
@@ -48,11 +51,15 @@ const char kUsage[] =
     "\n"
     "An output is written to a temporary file beside it and takes the output's\n"
     "name only when it is complete: a failed or interrupted conversion leaves\n"
-    "no file and an existing file of that name as it was.\n"
+    "no file and an existing file of that name as it was. With -o every output\n"
+    "name is worked out before anything is written: when an output is one of\n"
+    "the inputs, or two inputs would give the same output, nothing is converted.\n"
     "\n"
     "On failure the path concerned, the library's message, the result code and\n"
     "the reason where one is known are printed and the exit status is 1. Usage\n"
-    "errors exit with status 2.\n";
+    "errors (and a refused batch) exit with status 2.\n";
+
+const char kTryHelp[] = "Try 'audioconv --help' for more information.\n";
 
 namespace {
 
@@ -145,7 +152,10 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
                  std::to_string(high) + ", not " + text;
         return false;
       }
-      if (arg == "--kbps") options->kbps = static_cast<int>(number);
+      if (arg == "--kbps") {
+        options->kbps = static_cast<int>(number);
+        options->kbpsSet = true;
+      }
       if (arg == "--channels") options->channels = static_cast<int>(number);
       if (arg == "--rate") options->rate = number;
       if (jobs) options->jobs = static_cast<int>(number);
@@ -193,6 +203,18 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
   }
   if (!options->extension.empty() && !options->batch()) {
     *error = "--ext applies only with -o DIR";
+    return false;
+  }
+  if (options->jobs != 0 && !options->batch()) {
+    *error = "-j applies only with -o DIR (one conversion runs alone)";
+    return false;
+  }
+  if (options->kbpsSet && options->action == Action::kExport && options->exportName != "mp3") {
+    *error = "--kbps applies to MP3 and MP2 output, not to --to " + options->exportName;
+    return false;
+  }
+  if (options->kbpsSet && !options->format.empty()) {
+    *error = "--kbps and --format both choose the sub-format; give one of them";
     return false;
   }
   if (options->action == Action::kExport &&

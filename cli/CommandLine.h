@@ -19,6 +19,7 @@ struct Options {
   int jobs = 0;            // conversions at once; 0: one per core
   std::string exportName;  // pcm16, au or mp3 with --to
   int kbps = 128;
+  bool kbpsSet = false;
   std::string format;  // sub-format name; empty: the writer's default
   int channels = 0;    // 0 keeps the input's
   long rate = 0;       // 0 keeps the input's
@@ -36,5 +37,7 @@ struct Options {
 bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error);
 
 extern const char kUsage[];
+// What a usage error prints after its message.
+extern const char kTryHelp[];
 
 }  // namespace audio::cli

@@ -7,8 +7,10 @@
 #include "api/AudioConverter.h"
 #include "api/ChainBuilder.h"
 #include "api/LibraryRegistry.h"
+#include "cli/Info.h"
 #include "cli/OutputFile.h"
 #include "cli/Progress.h"
+#include "cli/SubFormats.h"
 #include "core/FileReaderSource.h"
 #include "core/FileWriterSink.h"
 #include "core/Quantizer.h"
@@ -133,6 +135,7 @@ bool CheckTarget(const Options& options, const std::string& input, const std::st
   if (options.noClobber && PathExists(output)) {
     result->code = kCantCreateFile;
     result->reason = "the file exists and --no-clobber keeps it";
+    result->skipped = true;
     return false;
   }
   return true;
@@ -155,15 +158,26 @@ void ExplainFailure(const Options& options, const std::string& input, const std:
     case kUnsupportedFileFormat:
       if (LibraryRegistry().FindWriterByExtension(output.c_str()) < 0) {
         result->reason = NoWriterReason(output);
+      } else {
+        result->reason = "no reader recognises the file";
       }
       break;
     case kMissingComponent:
       result->reason = MissingEncoderReason(output);
       break;
+    case kUnknownError:
+      if (options.action == Action::kExport && options.exportName == "mp3") {
+        ExportTakesBitRate(options.kbps, &result->reason);
+      }
+      break;
     default:
       break;
   }
-  (void)options;
+  // Asked for, what the reader says of the input when it refuses it.
+  if (result->reason.empty() && options.verbosity == Verbosity::kVerbose) {
+    std::string why;
+    if (ReaderVerdict(input, &why) == result->code) result->reason = why;
+  }
 }
 
 }  // namespace
@@ -199,6 +213,12 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
   ConversionResult result;
   OutputFile target;
 
+  // A FIFO or a device would block the library's open or never end.
+  result.reason = NotARegularFile(input);
+  if (!result.reason.empty()) {
+    result.code = kCantOpenFile;
+    return result;
+  }
   if (options.action == Action::kExport) {
     if (!CheckTarget(options, input, output, &result)) return result;
     if (!target.Create(output, &result.reason)) {
@@ -273,6 +293,7 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
       result.code = kCantCreateFile;
       if (options.noClobber && PathExists(output)) {
         result.reason = "the file exists and --no-clobber keeps it";
+        result.skipped = true;
       }
     }
     return result;

@@ -18,6 +18,9 @@ struct ConversionResult {
   std::string reason;
   // The stages that were built, one line each, for --verbose.
   std::vector<std::string> chain;
+  // The output existed and --no-clobber kept it: nothing was converted, and
+  // that is not a failure of the run (`code` still says why nothing was made).
+  bool skipped = false;
 };
 
 // Converts `input` to `output` as `options` say. A progress line is drawn on

@@ -27,7 +27,20 @@ struct OpenedInput {
   }
 };
 
+// Labels and values line up after the longest label, "average bit rate:".
+constexpr int kLabelWidth = 17;
+
+void Label(const std::string& name, const std::string& value) {
+  std::printf("%-*s %s\n", kLabelWidth, (name + ":").c_str(), value.c_str());
+}
+
 void Open(const std::string& path, OpenedInput* input) {
+  const std::string special = NotARegularFile(path);
+  if (!special.empty()) {
+    input->code = kCantOpenFile;
+    input->reason = special;
+    return;
+  }
   input->code = LibraryRegistry().OpenSource(&input->reader, path.c_str(), kAutoFormat);
   if (Failed(input->code)) {
     if (input->code == kCantOpenFile) input->reason = WhyCannotRead(path);
@@ -45,26 +58,25 @@ double Duration(const FileReaderSource& reader) {
 }
 
 void PrintText(const std::string& path, FileReaderSource* reader) {
-  std::printf("path:          %s\n", path.c_str());
-  std::printf("format:        %s\n", Latin1ToUtf8(reader->desc()->description).c_str());
-  std::printf("sample format: %s\n", reader->sampleFormat);
-  std::printf("channels:      %u (mask 0x%X)\n", reader->channels, reader->GetChannelMask());
-  std::printf("rate:          %u Hz\n", reader->rate);
+  char text[96];
+  Label("path", path);
+  Label("format", Latin1ToUtf8(reader->desc()->description));
+  Label("sample format", reader->sampleFormat);
+  std::snprintf(text, sizeof text, "%u (mask 0x%X)", reader->channels, reader->GetChannelMask());
+  Label("channels", text);
+  Label("rate", std::to_string(reader->rate) + " Hz");
   if (reader->frames == kUnknownLength) {
-    std::printf("frames:        unknown\n");
+    Label("frames", "unknown");
   } else {
-    std::printf("frames:        %u (%.3f s)\n", reader->frames, Duration(*reader));
+    std::snprintf(text, sizeof text, "%u (%.3f s)", reader->frames, Duration(*reader));
+    Label("frames", text);
   }
   MpegInfo mpeg;
   if (ReadMpegInfo(reader, &mpeg)) {
-    for (const auto& [name, value] : mpeg.TextLines()) {
-      std::printf("%-14s %s\n", (name + ":").c_str(), value.c_str());
-    }
+    for (const auto& [name, value] : mpeg.TextLines()) Label(name, value);
   }
   for (int tag = 0; tag < kTagCount; ++tag) {
-    if (const char* text = reader->GetTag(tag)) {
-      std::printf("%-14s %s\n", kTagNames[tag].text, AsUtf8(text).c_str());
-    }
+    if (const char* value = reader->GetTag(tag)) Label(kTagNames[tag].text, AsUtf8(value));
   }
 }
 
@@ -75,7 +87,7 @@ std::string Number(double value) {
 }
 
 std::string JsonObject(const std::string& path, const OpenedInput& input) {
-  std::string out = "  {\n    \"path\": " + JsonString(AsUtf8(path));
+  std::string out = "  {\n    \"path\": " + JsonBytesString(path);
   if (Failed(input.code)) {
     out += ",\n    \"error\": " + JsonString(AsUtf8(DescribeFailure(input.code, {})));
     out += ",\n    \"code\": " + std::to_string(static_cast<unsigned>(input.code));
@@ -103,7 +115,10 @@ std::string JsonObject(const std::string& path, const OpenedInput& input) {
     const char* text = reader->GetTag(tag);
     if (text == nullptr) continue;
     out += first ? "\n" : ",\n";
-    out += "      " + JsonString(kTagNames[tag].json) + ": " + JsonString(AsUtf8(text));
+    // The input path is a file name like "path": its bytes must survive.
+    const std::string value =
+        tag == kTagInputPath ? JsonBytesString(text) : JsonString(AsUtf8(text));
+    out += "      " + JsonString(kTagNames[tag].json) + ": " + value;
     first = false;
   }
   out += first ? "}" : "\n    }";
@@ -111,6 +126,13 @@ std::string JsonObject(const std::string& path, const OpenedInput& input) {
 }
 
 }  // namespace
+
+ResultCode ReaderVerdict(const std::string& path, std::string* reason) {
+  OpenedInput input;
+  Open(path, &input);
+  *reason = input.reason;
+  return input.code;
+}
 
 int ShowInfo(const Options& options) {
   int status = 0;

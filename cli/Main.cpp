@@ -16,6 +16,7 @@
 #include "cli/Formats.h"
 #include "cli/Info.h"
 #include "cli/OutputFile.h"
+#include "cli/SubFormats.h"
 #include "core/Quantizer.h"
 
 namespace audio::cli {
@@ -29,8 +30,20 @@ bool StderrIsTerminal() {
 #endif
 }
 
-int RunOne(const Options& options) {
-  const std::string& input = options.inputs.front();
+int RunOne(const Options& given) {
+  const std::string& input = given.inputs.front();
+  const std::string misfit = KbpsMisfit(given, given.output);
+  if (!misfit.empty()) {
+    std::fprintf(stderr, "audioconv: %s\n%s", misfit.c_str(), kTryHelp);
+    return 2;
+  }
+  Options options;
+  ConversionResult refused;
+  if (!OptionsFor(given, given.output, &options, &refused)) {
+    std::fprintf(stderr, "audioconv: %s -> %s: %s\n", input.c_str(), given.output.c_str(),
+                 DescribeFailure(refused.code, refused.reason).c_str());
+    return 1;
+  }
   bool progress = false;
   if (options.verbosity != Verbosity::kQuiet) {
     progress = options.progress == ProgressMode::kOn ||
@@ -42,6 +55,13 @@ int RunOne(const Options& options) {
                   options.progress == ProgressMode::kOn);
   if (options.verbosity == Verbosity::kVerbose) {
     for (const std::string& line : result.chain) std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  if (result.skipped) {
+    if (options.verbosity != Verbosity::kQuiet) {
+      std::fprintf(stderr, "audioconv: %s -> %s: skipped, %s\n", input.c_str(),
+                   options.output.c_str(), result.reason.c_str());
+    }
+    return 0;
   }
   if (Failed(result.code)) {
     std::fprintf(stderr, "audioconv: %s -> %s: %s\n", input.c_str(), options.output.c_str(),
@@ -63,9 +83,10 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseCommandLine(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "audioconv: %s\n\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "audioconv: %s\n%s", error.c_str(), kTryHelp);
     return 2;
   }
+  InstallInterruptCleanup();
   if (options.quantizerSet) audio::SetQuantizerMode(options.quantizer);
   switch (options.action) {
     case Action::kHelp:
@@ -80,7 +101,6 @@ int main(int argc, char** argv) {
       return ShowInfo(options);
     case Action::kExport:
     case Action::kConvert:
-      InstallInterruptCleanup();
       return options.batch() ? RunBatch(options) : RunOne(options);
   }
   return 2;

@@ -38,11 +38,30 @@ class OutputFile {
 bool PathExists(const std::string& path);
 
 // The system's explanation of why `path` cannot be opened for reading, or
-// empty when it can.
+// empty when it can. It never waits for a writer of a FIFO.
 std::string WhyCannotRead(const std::string& path);
 
+// "not a regular file (a FIFO)" when `path` names a FIFO, a socket or a
+// device, which a conversion would wait on or never finish; else empty.
+std::string NotARegularFile(const std::string& path);
+
+// True for the characters that separate folders in a path: "/" and, on
+// Windows, "\".
+bool IsFolderSeparator(char c);
+
+// The absolute form of `path` with links and "." and ".." resolved as far as
+// the path exists, for comparing names of files that need not exist yet. On
+// Windows, where names do not tell case apart, it is in lower case.
+std::string ComparablePath(const std::string& path);
+
+// Creates the folder `path` and the folders above it that are missing. On
+// failure `reason` names the folder and the system's explanation.
+bool MakeFolders(const std::string& path, std::string* reason);
+
 // From here on SIGINT and SIGTERM (Ctrl-C and Ctrl-Break on Windows) remove
-// every temporary output before the process ends.
+// every temporary output before the process ends, and so does an end through
+// std::terminate. A closed pipe or terminal on stdout or stderr no longer
+// ends the process (SIGPIPE is ignored); writes to it just fail.
 void InstallInterruptCleanup();
 // True once an interrupt arrived (where the handler cannot end the process by
 // itself, the conversions stop at their next block).

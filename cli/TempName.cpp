@@ -1,11 +1,15 @@
 #include "cli/TempName.h"
 
+#include "cli/OutputFile.h"
+
 namespace audio::cli {
 
 std::string TempNameFor(const std::string& target, unsigned process, int attempt) {
-  const std::string::size_type slash = target.find_last_of("/\\");
-  const std::string folder =
-      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string::size_type folderLength = 0;
+  for (std::string::size_type i = 0; i < target.size(); ++i) {
+    if (IsFolderSeparator(target[i])) folderLength = i + 1;
+  }
+  const std::string folder = target.substr(0, folderLength);
   const std::string name = target.substr(folder.size());
   const std::string unique = "audioconv-" + std::to_string(process) + "-" + std::to_string(attempt);
   const std::string::size_type dot = name.rfind('.');

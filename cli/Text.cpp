@@ -96,6 +96,29 @@ std::string JsonString(const std::string& utf8) {
   return out + "\"";
 }
 
+std::string JsonBytesString(const std::string& bytes) {
+  std::string text;
+  std::string out = "\"";
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = SequenceLength(bytes, i);
+    if (length != 0) {
+      text.append(bytes, i, length);
+      i += length;
+      continue;
+    }
+    const std::string valid = JsonString(text);
+    out.append(valid, 1, valid.size() - 2);
+    text.clear();
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\udc%02x", static_cast<unsigned char>(bytes[i]));
+    out += escape;
+    ++i;
+  }
+  const std::string valid = JsonString(text);
+  out.append(valid, 1, valid.size() - 2);
+  return out + "\"";
+}
+
 size_t Utf8Length(const std::string& utf8) {
   size_t count = 0;
   for (char c : utf8) {

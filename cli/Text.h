@@ -12,6 +12,11 @@ std::string Latin1ToUtf8(const std::string& text);
 std::string AsUtf8(const std::string& text);
 // A JSON string literal, quotes included, of UTF-8 text.
 std::string JsonString(const std::string& utf8);
+// A JSON string literal of bytes that are meant to be UTF-8 but need not be,
+// such as a file name: valid UTF-8 stays as it is and every other byte is
+// written as the escape \udcXX (Python's "surrogateescape"), so that the
+// bytes can be recovered from the text.
+std::string JsonBytesString(const std::string& bytes);
 // The number of characters of UTF-8 text (for padding columns).
 size_t Utf8Length(const std::string& utf8);
 

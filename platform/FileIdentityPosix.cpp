@@ -6,13 +6,20 @@
 
 namespace audio::platform {
 
+bool GetFileIdentity(const char* path, FileIdentity* identity) {
+  if (path == nullptr) return false;
+  struct stat info;
+  // stat follows symbolic links, so a link is identified as the file it points to.
+  if (::stat(path, &info) != 0) return false;
+  identity->volume = static_cast<std::uint64_t>(info.st_dev);
+  identity->index = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
 bool IsSameExistingFile(const char* a, const char* b) {
-  if (a == nullptr || b == nullptr) return false;
-  struct stat first;
-  struct stat second;
-  // stat follows symbolic links, so a link compares as the file it points to.
-  if (::stat(a, &first) != 0 || ::stat(b, &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  FileIdentity first;
+  FileIdentity second;
+  return GetFileIdentity(a, &first) && GetFileIdentity(b, &second) && first == second;
 }
 
 }  // namespace audio::platform

@@ -5,30 +5,28 @@
 #include "platform/FileIdentity.h"
 
 namespace audio::platform {
-namespace {
 
-// Opens a path only to ask for its identity: no read or write access is asked
-// for, and every kind of sharing is allowed, so a file another program holds
-// open can still be examined.
-bool QueryIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+bool GetFileIdentity(const char* path, FileIdentity* identity) {
+  if (path == nullptr) return false;
+  // Opened only to ask for its identity: no read or write access is asked
+  // for, and every kind of sharing is allowed, so a file another program
+  // holds open can still be examined.
   HANDLE handle = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  const BOOL ok = ::GetFileInformationByHandle(handle, info);
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL ok = ::GetFileInformationByHandle(handle, &info);
   ::CloseHandle(handle);
-  return ok != FALSE;
+  if (ok == FALSE) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
 }
 
-}  // namespace
-
 bool IsSameExistingFile(const char* a, const char* b) {
-  if (a == nullptr || b == nullptr) return false;
-  BY_HANDLE_FILE_INFORMATION first;
-  BY_HANDLE_FILE_INFORMATION second;
-  if (!QueryIdentity(a, &first) || !QueryIdentity(b, &second)) return false;
-  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+  FileIdentity first;
+  FileIdentity second;
+  return GetFileIdentity(a, &first) && GetFileIdentity(b, &second) && first == second;
 }
 
 }  // namespace audio::platform

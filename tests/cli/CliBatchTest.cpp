@@ -49,7 +49,7 @@ TEST_F(CliBatchTest, ManyAtOnceGiveTheSameBytesAsOneByOne) {
     for (const std::string& input : inputs) list += " " + input;
     const CommandResult batch = Cli(std::string(c.batch) + list + " -o " + folder + "/many");
     ASSERT_EQ(batch.status, 0) << batch.output;
-    EXPECT_TRUE(Has(batch.output, "4 files: 4 converted, 0 failed")) << batch.output;
+    EXPECT_TRUE(Has(batch.output, "4 files: 4 converted, 0 skipped, 0 failed")) << batch.output;
     for (const std::string& input : inputs) {
       std::string name = input.substr(input.rfind('/') + 1);
       if (c.extension != nullptr) name = name.substr(0, name.rfind('.')) + "." + c.extension;
@@ -66,23 +66,18 @@ TEST_F(CliBatchTest, ManyAtOnceGiveTheSameBytesAsOneByOne) {
 
 TEST_F(CliBatchTest, AFailureDoesNotStopTheOthersAndSetsTheStatus) {
   WriteWholeFile(folder + "/broken.wav", {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
-  FreshFolder(folder + "/sub");
-  ASSERT_EQ(RunCommand("cp " + inputs[0] + " " + folder + "/sub/a.wav").status, 0);
   const CommandResult result =
       Cli("-j 2 --ext au " + inputs[0] + " " + folder + "/broken.wav " + inputs[1] + " " + folder +
-          "/sub/a.wav " + folder + "/missing.wav -o " + folder + "/many");
+          "/missing.wav -o " + folder + "/many");
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(Has(result.output, "5 files: 2 converted, 3 failed")) << result.output;
-  EXPECT_TRUE(Has(result.output, "broken.wav -> " + folder + "/many/broken.au: ")) << result.output;
+  EXPECT_TRUE(Has(result.output, "4 files: 2 converted, 0 skipped, 2 failed")) << result.output;
+  EXPECT_TRUE(Has(result.output, "broken.wav -> " + folder +
+                                     "/many/broken.au: Unsupported file format (0x8004020A): no "
+                                     "reader recognises the file"))
+      << result.output;
   EXPECT_TRUE(Has(result.output, "missing.wav -> " + folder +
                                      "/many/missing.au: Couldn't open file (0x80040203): No such "
                                      "file or directory"))
-      << result.output;
-  // Two inputs of the same name: the second does not replace the first.
-  EXPECT_TRUE(Has(result.output, "sub/a.wav -> " + folder +
-                                     "/many/a.au: Couldn't create file (0x80040204): the output "
-                                     "of " +
-                                     inputs[0] + " has the same name"))
       << result.output;
   EXPECT_TRUE(FileExists(folder + "/many/a.au"));
   EXPECT_TRUE(FileExists(folder + "/many/b.au"));

@@ -40,6 +40,32 @@ inline bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// Every name under `folder` with its kind, size and link target, and every
+// file's checksum, sorted: equal snapshots mean that nothing was created,
+// removed or changed.
+inline std::string Snapshot(const std::string& folder) {
+  return CommandOutput("cd '" + folder +
+                       "' && find . -printf '%p %y %s %l\\n' | LC_ALL=C sort && find . -type f "
+                       "-exec md5sum {} + | LC_ALL=C sort");
+}
+
+// Names in a folder that are temporary outputs.
+inline std::vector<std::string> TemporaryFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : FolderEntries(folder)) {
+    if (name.find("audioconv-") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+// A line of --info as text: the label and its colon, then the value in the
+// column after the longest label, "average bit rate:".
+inline std::string InfoLine(const std::string& label, const std::string& value) {
+  std::string line = label + ":";
+  line.resize(18, ' ');
+  return line + value + "\n";
+}
+
 // A fresh folder of the test's own name holding "in.wav", half a second of a
 // stereo 440 Hz tone that sox made.
 class ToneInFreshFolder : public ::testing::Test {

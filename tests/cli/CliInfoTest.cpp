@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/CliFixtures.h"
 #include "support/TestSupport.h"
@@ -133,10 +134,10 @@ TEST_F(CliInfoTest, SeveralFilesAndFailuresAsTextAndJson) {
   const CommandResult text =
       Cli("--info " + folder + "/tone.wav " + folder + "/missing.wav " + folder + "/song.mp3");
   EXPECT_EQ(text.status, 1);
-  EXPECT_TRUE(Has(text.output, "path:          " + folder + "/tone.wav\n")) << text.output;
-  EXPECT_TRUE(Has(text.output, "path:          " + folder + "/song.mp3\n")) << text.output;
-  EXPECT_TRUE(Has(text.output, "bit rate:      128 kbit/s\n")) << text.output;
-  EXPECT_TRUE(Has(text.output, "artist         Artist\n")) << text.output;
+  EXPECT_TRUE(Has(text.output, InfoLine("path", folder + "/tone.wav"))) << text.output;
+  EXPECT_TRUE(Has(text.output, InfoLine("path", folder + "/song.mp3"))) << text.output;
+  EXPECT_TRUE(Has(text.output, InfoLine("bit rate", "128 kbit/s"))) << text.output;
+  EXPECT_TRUE(Has(text.output, InfoLine("artist", "Artist"))) << text.output;
   EXPECT_TRUE(Has(text.output, "missing.wav: Couldn't open file (0x80040203): No such file"))
       << text.output;
 
@@ -151,6 +152,89 @@ TEST_F(CliInfoTest, SeveralFilesAndFailuresAsTextAndJson) {
   EXPECT_EQ(values["0.code"], "2147746307");
   EXPECT_EQ(values["0.reason"], "\"No such file or directory\"");
   EXPECT_EQ(values["1.rate"], "8000");
+}
+
+TEST_F(CliInfoTest, JsonKeepsTheBytesOfAFileNameThatIsNotUtf8) {
+  // Names as bytes: Latin-1 "é", a lone 0xFF, a cut-off sequence, and valid
+  // UTF-8 with a quote and a backslash.
+  const std::string names[] = {"caf\xE9.wav", "x\xFF\x80y.wav", "cut\xC3.wav",
+                               "ok \xC3\xA9 \"q\" \\.wav"};
+  const std::string json = folder + "/names.json";
+  std::string list;
+  for (const std::string& name : names) {
+    ASSERT_EQ(RunCommand("cp " + folder + "/tone.wav '" + folder + "/" + name + "'").status, 0);
+    list += " '" + folder + "/" + name + "'";
+  }
+  ASSERT_EQ(RunCommand(std::string(AUDIO_CLI_PATH) + " --info --json" + list + " > " + json).status,
+            0);
+  // Python's reading of the escapes gives the bytes back.
+  const CommandResult decoded = RunCommand(
+      "python3 -c 'import json, sys\n"
+      "for entry in json.load(open(sys.argv[1], encoding=\"utf-8\")):\n"
+      "    for text in (entry[\"path\"], entry[\"tags\"][\"inputPath\"]):\n"
+      "        sys.stdout.buffer.write(text.encode(\"utf-8\", \"surrogateescape\") + b\"|\")' " +
+      json);
+  ASSERT_EQ(decoded.status, 0) << decoded.output;
+  std::string expected;
+  for (const std::string& name : names)
+    expected += folder + "/" + name + "|" + folder + "/" + name + "|";
+  EXPECT_EQ(decoded.output, expected);
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(json);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_TRUE(Has(text, "caf\\udce9.wav")) << text;
+  EXPECT_TRUE(Has(text, "ok \xC3\xA9 \\\"q\\\" \\\\.wav")) << text;
+}
+
+TEST_F(CliInfoTest, TextLinesAreLabelsWithAColonAndValuesInOneColumn) {
+  const CommandResult result =
+      Cli("--info " + folder + "/tone.wav " + folder + "/song.mp3 " + folder + "/vbr.mp3");
+  ASSERT_EQ(result.status, 0) << result.output;
+  std::istringstream lines(result.output);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;  // between files
+    ++count;
+    const std::string::size_type colon = line.find(':');
+    ASSERT_NE(colon, std::string::npos) << line;
+    EXPECT_LE(colon, 16u) << line;
+    EXPECT_EQ(line.find_first_not_of(' ', colon + 1), 18u) << line;
+  }
+  EXPECT_GT(count, 30);
+  EXPECT_TRUE(Has(result.output, "\naverage bit rate: ")) << result.output;
+  EXPECT_TRUE(Has(result.output, InfoLine("title", "Caf\xC3\xA9 \"Song\""))) << result.output;
+  EXPECT_TRUE(Has(result.output, InfoLine("input path", folder + "/tone.wav"))) << result.output;
+}
+
+TEST_F(CliInfoTest, TheTitleFromTheInputPathIsTheFileNameAlone) {
+  // WAV and AU inputs have no title of their own; an MP3 without tags
+  // neither. ffprobe reads the INAM chunk the WAV writer made of it.
+  ASSERT_EQ(RunCommand("mkdir -p " + folder + "/some/dir && cp " + folder + "/tone.wav " + folder +
+                       "/some/dir/song.wav && cp " + folder + "/voice.au '" + folder +
+                       "/some/dir/back\\slash.v1.au'")
+                .status,
+            0);
+  const std::string absolute = CommandOutput("realpath " + folder);
+  const struct {
+    std::string input;
+    const char* title;
+  } cases[] = {
+      {folder + "/some/dir/song.wav", "song"},
+      {absolute.substr(0, absolute.size() - 1) + "/some/dir/song.wav", "song"},
+      {folder + "/some/../some/dir/song.wav", "song"},
+      {"'" + folder + "/some/dir/back\\slash.v1.au'", "back\\slash.v1"},
+  };
+  for (const auto& c : cases) {
+    for (const char* options : {"", "--to pcm16"}) {
+      const std::string out = folder + "/titled.wav";
+      const CommandResult result = Cli(std::string(options) + " " + c.input + " " + out);
+      ASSERT_EQ(result.status, 0) << result.output;
+      EXPECT_EQ(
+          CommandOutput("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " + out),
+          std::string(c.title) + "\n")
+          << c.input;
+    }
+  }
 }
 
 TEST_F(CliInfoTest, FormatsAreUtf8AndMarkTheDefaults) {

@@ -155,9 +155,12 @@ TEST_F(CliOutputFileTest, NoClobberKeepsAnExistingOutput) {
   const std::string output = folder + "/out.au";
   for (const char* flag : {"-n", "--no-clobber"}) {
     WriteWholeFile(output, kPrecious);
+    // A kept file is skipped, which is not a failure.
     const CommandResult refused = Cli(std::string(flag) + " " + input + " " + output);
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.output.find("--no-clobber keeps it"), std::string::npos) << refused.output;
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_NE(refused.output.find(": skipped, the file exists and --no-clobber keeps it"),
+              std::string::npos)
+        << refused.output;
     EXPECT_EQ(ReadWholeFile(output), kPrecious);
     ::unlink(output.c_str());
     const CommandResult fresh = Cli(std::string(flag) + " " + input + " " + output);

@@ -2,6 +2,7 @@
 // and reading the output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -45,6 +46,11 @@ TEST_F(CliTest, HelpAndUsageErrors) {
     const CommandResult result = Cli(c.arguments);
     EXPECT_EQ(result.status, 2) << c.arguments;
     EXPECT_NE(result.output.find(c.complaint), std::string::npos) << result.output;
+    // The message and where to read more, not the whole help.
+    EXPECT_TRUE(Has(result.output, "\nTry 'audioconv --help' for more information.\n"))
+        << result.output;
+    EXPECT_FALSE(Has(result.output, "Options:")) << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2) << result.output;
   }
 }
 
@@ -62,7 +68,7 @@ TEST_F(CliTest, InfoShowsWhatTheReaderFound) {
   EXPECT_NE(result.output.find("PCM 16-bit"), std::string::npos);
   EXPECT_NE(result.output.find("44100 Hz"), std::string::npos);
   EXPECT_NE(result.output.find("22050 (0.500 s)"), std::string::npos);
-  EXPECT_NE(result.output.find("title          cli-input"), std::string::npos);
+  EXPECT_NE(result.output.find(InfoLine("title", "cli-input")), std::string::npos);
 }
 
 TEST_F(CliTest, ConvertsWithTheRequestedFormat) {
