@@ -137,7 +137,7 @@ TEST(MpegCliTest, ConvertsAnMp3AsTheExportDoes) {
   EXPECT_NE(output.find("MPEG Layer III Audio stream"), std::string::npos) << output;
   EXPECT_NE(output.find("MPEG-1 layer III"), std::string::npos) << output;
   EXPECT_NE(output.find("66150 (1.500 s)"), std::string::npos) << output;
-  EXPECT_NE(output.find("channels:      2"), std::string::npos) << output;
+  EXPECT_NE(output.find("channels:         2"), std::string::npos) << output;
 
   // Bound for one channel, the stereo stream is mixed in the decoder, and
   // the chain has no channel broker.

@@ -219,8 +219,8 @@ TEST_F(MpegTagsTest, YearsAndCommentsReachTheToolAndTheInfoChunk) {
     const CommandResult infoRun = RunCommand(std::string(AUDIO_CLI_PATH) + " --info " + c.file);
     const std::string& info = infoRun.output;
     ASSERT_EQ(infoRun.status, 0) << info;
-    EXPECT_NE(info.find("\nyear           " + c.year + "\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("\ncomment        " + c.commentText + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nyear:             " + c.year + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\ncomment:          " + c.commentText + "\n"), std::string::npos) << info;
 
     const std::string out = ScratchPath("tags-year-comment.wav");
     const CommandResult run = RunCommand(std::string(AUDIO_CLI_PATH) + " " + c.file + " " + out);
