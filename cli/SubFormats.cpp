@@ -1,6 +1,5 @@
 #include "cli/SubFormats.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -8,31 +7,16 @@
 #include "core/FileWriterSink.h"
 
 namespace audio::cli {
-namespace {
-
-constexpr const char* kBitRateUnit = " kbit/s";
-
-bool IsBitRateName(const char* name) {
-  const size_t length = std::strlen(name);
-  const size_t unit = std::strlen(kBitRateUnit);
-  return length > unit && std::strcmp(name + length - unit, kBitRateUnit) == 0;
-}
-
-}  // namespace
 
 int WriterFor(const std::string& output) {
   return LibraryRegistry().FindWriterByExtension(output.c_str());
 }
 
 bool MatchSubFormat(int writer, const std::string& requested, std::string* name) {
-  const FormatRegistry& registry = LibraryRegistry();
-  const char* candidate = nullptr;
-  int maxChannels = 0;
-  int minChannels = 0;
-  for (int sub = 0;
-       registry.GetWriterSubFormat(writer, sub, &candidate, &maxChannels, &minChannels); ++sub) {
-    if (CompareNoCase(candidate, requested.c_str()) == 0) {
-      *name = candidate;
+  const SubFormat* list = LibraryRegistry().GetEntry(writer)->subFormats;
+  for (; list != nullptr && list->name != nullptr; ++list) {
+    if (CompareNoCase(list->name, requested.c_str()) == 0) {
+      *name = list->name;
       return true;
     }
   }
@@ -40,51 +24,41 @@ bool MatchSubFormat(int writer, const std::string& requested, std::string* name)
 }
 
 std::string SubFormatRefusal(int writer, const std::string& requested) {
-  const FormatRegistry& registry = LibraryRegistry();
-  std::string list;
-  const char* candidate = nullptr;
-  int maxChannels = 0;
-  int minChannels = 0;
-  for (int sub = 0;
-       registry.GetWriterSubFormat(writer, sub, &candidate, &maxChannels, &minChannels); ++sub) {
-    list += (list.empty() ? "\"" : ", \"") + std::string(candidate) + "\"";
+  const FileFormatDesc* desc = LibraryRegistry().GetEntry(writer);
+  std::string names;
+  for (const SubFormat* list = desc->subFormats; list != nullptr && list->name != nullptr; ++list) {
+    names += (names.empty() ? "\"" : ", \"") + std::string(list->name) + "\"";
   }
-  return "the writer \"" + std::string(registry.GetEntry(writer)->description) + "\" has no \"" +
-         requested + "\"; it takes " + list;
+  return "the writer \"" + std::string(desc->description) + "\" has no \"" + requested +
+         "\"; it takes " + names;
 }
 
 bool TakesBitRates(int writer) {
-  const char* name = nullptr;
-  int maxChannels = 0;
-  int minChannels = 0;
-  return LibraryRegistry().GetWriterSubFormat(writer, 0, &name, &maxChannels, &minChannels) &&
-         IsBitRateName(name);
+  const SubFormat* list = LibraryRegistry().GetEntry(writer)->subFormats;
+  return list != nullptr && list->name != nullptr && list->kbps > 0;
 }
 
 std::string BitRateName(int kbps) {
-  return std::to_string(kbps) + kBitRateUnit;
+  return std::to_string(kbps) + " kbit/s";
 }
 
 bool ExportTakesBitRate(int kbps, std::string* reason) {
-  // The export's own rule: the first MP3 writer with a sub-format that
-  // begins with the number and a blank.
+  // The export's own rule: the first "mp3" writer with a sub-format of that
+  // bit rate.
   const FormatRegistry& registry = LibraryRegistry();
-  const std::string key = std::to_string(kbps) + " ";
-  std::set<long> rates;
+  std::set<int> rates;
   for (int writer = 0; writer < registry.count(); ++writer) {
     const FileFormatDesc* desc = registry.GetEntry(writer);
     if (desc->openWriter == nullptr || std::strcmp(desc->extension, "mp3") != 0) continue;
-    const char* name = nullptr;
-    int maxChannels = 0;
-    int minChannels = 0;
-    for (int sub = 0; registry.GetWriterSubFormat(writer, sub, &name, &maxChannels, &minChannels);
-         ++sub) {
-      if (std::strncmp(name, key.c_str(), key.size()) == 0) return true;
-      if (IsBitRateName(name)) rates.insert(std::strtol(name, nullptr, 10));
+    for (const SubFormat* list = desc->subFormats; list != nullptr && list->name != nullptr;
+         ++list) {
+      if (list->kbps <= 0) continue;
+      if (list->kbps == kbps) return true;
+      rates.insert(list->kbps);
     }
   }
   std::string list;
-  for (const long rate : rates) list += (list.empty() ? "" : ", ") + std::to_string(rate);
+  for (const int rate : rates) list += (list.empty() ? "" : ", ") + std::to_string(rate);
   *reason = "no MP3 writer takes " + std::to_string(kbps) + " kbit/s; --kbps takes " + list;
   return false;
 }
