@@ -8,9 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "cli/Collection.h"
 #include "cli/Conversion.h"
 #include "cli/OutputFile.h"
+#include "cli/Report.h"
+#include "cli/Resume.h"
 #include "cli/SubFormats.h"
+#include "cli/TempName.h"
 #include "platform/FileIdentity.h"
 
 namespace audio::cli {
@@ -98,10 +102,17 @@ std::string BatchOutputPath(const std::string& input, const std::string& folder,
 }
 
 int RunBatch(const Options& options) {
-  std::vector<Job> jobs;
-  for (const std::string& input : options.inputs) {
-    jobs.push_back({input, BatchOutputPath(input, options.outputDir, options.extension)});
+  std::vector<BatchJob> list;
+  std::string error;
+  if (!ListBatchJobs(options, &list, &error)) {
+    std::fprintf(stderr, "audioconv: %s\n", error.c_str());
+    return 2;
   }
+  std::vector<Job> jobs;
+  jobs.reserve(list.size());
+  for (BatchJob& job : list) jobs.push_back({std::move(job.input), std::move(job.output)});
+  // The whole list is checked, so that every share of it sees the same
+  // clashes and no two shares write one output.
   const std::vector<std::string> clashes = FindClashes(jobs);
   for (const std::string& clash : clashes) std::fprintf(stderr, "audioconv: %s\n", clash.c_str());
   if (!clashes.empty()) {
@@ -115,10 +126,31 @@ int RunBatch(const Options& options) {
       return 2;
     }
   }
+  if (options.shard.count > 1) {
+    std::vector<Job> share;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      if (InShard(i, options.shard)) share.push_back(std::move(jobs[i]));
+    }
+    jobs.swap(share);
+  }
+  ReportFile report;
+  if (!options.reportPath.empty() && !report.Open(options.reportPath, &error)) {
+    std::fprintf(stderr, "audioconv: %s\n", error.c_str());
+    return 2;
+  }
   std::string reason;
   if (!MakeFolders(options.outputDir, &reason)) {
     std::fprintf(stderr, "audioconv: cannot make the folder %s\n", reason.c_str());
     return 1;
+  }
+  if (options.resume) {
+    std::vector<std::string> outputs;
+    for (const Job& job : jobs) outputs.push_back(job.output);
+    for (const std::string& path : RemoveStaleTemporaries(outputs)) {
+      if (options.verbosity != Verbosity::kQuiet) {
+        std::printf("removed %s, left by an ended process\n", path.c_str());
+      }
+    }
   }
 
   // What each job needs of the options; the list of inputs is not copied.
@@ -134,6 +166,7 @@ int RunBatch(const Options& options) {
   std::atomic<size_t> next{0};
   std::atomic<int> failures{0};
   std::atomic<int> skips{0};
+  std::atomic<bool> reportFailed{false};
   std::mutex printing;
   // Printing may fail (a closed pipe, a full disk): the conversions go on.
   auto work = [&] {
@@ -142,11 +175,23 @@ int RunBatch(const Options& options) {
       const auto begin = std::chrono::steady_clock::now();
       ConversionResult result;
       Options jobOptions;
-      if (OptionsFor(shared, job.output, &jobOptions, &result)) {
+      if (options.resume && PathExists(job.output)) {
+        result.skipped = true;
+        result.reason = "the output exists";
+      } else if (!options.keepFoldersRoot.empty() &&
+                 !MakeFolders(FolderOf(job.output), &result.reason)) {
+        result.code = kCantCreateFile;
+      } else if (OptionsFor(shared, job.output, &jobOptions, &result)) {
         result = ConvertFile(jobOptions, job.input, job.output, nullptr, false);
       }
       const double took = Seconds(std::chrono::steady_clock::now() - begin);
+      ReportEntry entry;
+      if (report.open()) entry = EntryFor(job.input, job.output, result, took);
       std::lock_guard<std::mutex> lock(printing);
+      if (report.open() && !report.Append(ReportLine(entry, LocalHostTag()), &error) &&
+          !reportFailed.exchange(true)) {
+        std::fprintf(stderr, "audioconv: %s\n", error.c_str());
+      }
       if (result.skipped) {
         ++skips;
         if (options.verbosity != Verbosity::kQuiet) {
@@ -179,7 +224,7 @@ int RunBatch(const Options& options) {
                 jobs.size() == 1 ? "file" : "files", jobs.size() - failed - skipped, skipped,
                 failed, Seconds(std::chrono::steady_clock::now() - start));
   }
-  return failed > 0 ? 1 : 0;
+  return failed > 0 || reportFailed ? 1 : 0;
 }
 
 }  // namespace audio::cli

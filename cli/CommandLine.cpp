@@ -42,6 +42,16 @@ const char kUsage[] =
     "  -j, --jobs N        conversions at once with -o (default: one per core)\n"
     "  -n, --no-clobber    never replace an existing output; such a file is\n"
     "                      skipped, not a failure\n"
+    "  --from FILE         with -o: also convert the inputs listed in FILE, one\n"
+    "                      per line, names as they are (\"-\": standard input)\n"
+    "  --from0 FILE        the same with NUL-separated names (find -print0)\n"
+    "  --keep-folders ROOT with -o: an output keeps the input's folders below\n"
+    "                      ROOT (DIR/a/b.wav for ROOT/a/b.wav); made if missing\n"
+    "  --shard K/N         with -o: convert only inputs K, K+N, K+2N, ... of the\n"
+    "                      list (1 <= K <= N): N nodes share one list\n"
+    "  --resume            with -o: skip an input whose output exists, remove\n"
+    "                      temporary files that ended processes of this host left\n"
+    "  --report FILE       with -o: append a JSON line per input to FILE\n"
     "  --json              with --info: one JSON object per file, in a list\n"
     "  --progress          always show the progress line\n"
     "  --no-progress       never show it (by default it shows on a terminal\n"
@@ -54,6 +64,10 @@ const char kUsage[] =
     "no file and an existing file of that name as it was. With -o every output\n"
     "name is worked out before anything is written: when an output is one of\n"
     "the inputs, or two inputs would give the same output, nothing is converted.\n"
+    "\n"
+    "On a rerun with --resume an output that exists is complete, since outputs\n"
+    "appear only whole. With --report each line holds input, output, status\n"
+    "(converted, skipped, failed), code, message, seconds, frames and host.\n"
     "\n"
     "On failure the path concerned, the library's message, the result code and\n"
     "the reason where one is known are printed and the exit status is 1. Usage\n"
@@ -163,6 +177,31 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
         options->quantizer = static_cast<int>(number);
         options->quantizerSet = true;
       }
+    } else if (arg == "--from" || arg == "--from0") {
+      const char* list = value("a list file (- for the standard input)");
+      if (list == nullptr) return false;
+      options->inputLists.push_back({list, arg == "--from0"});
+    } else if (arg == "--keep-folders") {
+      const char* root = value("a folder");
+      if (root == nullptr) return false;
+      options->keepFoldersRoot = root;
+      if (options->keepFoldersRoot.empty()) {
+        *error = arg + " needs a folder";
+        return false;
+      }
+    } else if (arg == "--shard") {
+      const char* text = value("K/N");
+      if (text == nullptr || !ParseShard(text, &options->shard, error)) return false;
+    } else if (arg == "--resume") {
+      options->resume = true;
+    } else if (arg == "--report") {
+      const char* report = value("a file");
+      if (report == nullptr) return false;
+      options->reportPath = report;
+      if (options->reportPath.empty()) {
+        *error = arg + " needs a file";
+        return false;
+      }
     } else if (arg == "--format") {
       const char* name = value("a sub-format name");
       if (name == nullptr) return false;
@@ -183,8 +222,20 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
     options->inputs = positional;
     return true;
   }
+  const char* collectionOption =
+      !options->inputLists.empty()
+          ? (options->inputLists.front().nulSeparated ? "--from0" : "--from")
+      : !options->keepFoldersRoot.empty() ? "--keep-folders"
+      : options->shard.count != 1         ? "--shard"
+      : options->resume                   ? "--resume"
+      : !options->reportPath.empty()      ? "--report"
+                                          : nullptr;
+  if (collectionOption != nullptr && !options->batch()) {
+    *error = std::string(collectionOption) + " applies only with -o DIR";
+    return false;
+  }
   if (options->batch()) {
-    if (positional.empty()) {
+    if (positional.empty() && options->inputLists.empty()) {
       *error = "-o needs at least one input file";
       return false;
     }

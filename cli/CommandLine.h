@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Shard.h"
+
 namespace audio::cli {
 
 enum class Action { kConvert, kExport, kListFormats, kInfo, kHelp, kVersion };
@@ -29,6 +31,17 @@ struct Options {
   bool json = false;
   Verbosity verbosity = Verbosity::kNormal;
   ProgressMode progress = ProgressMode::kAuto;
+  // A collection with -o: inputs from lists, the folders kept below a root,
+  // one share of the list, a rerun that skips what exists, a record.
+  struct InputListFile {
+    std::string path;  // "-": the standard input
+    bool nulSeparated = false;
+  };
+  std::vector<InputListFile> inputLists;
+  std::string keepFoldersRoot;
+  Shard shard;
+  bool resume = false;
+  std::string reportPath;
 
   bool batch() const { return !outputDir.empty(); }
 };

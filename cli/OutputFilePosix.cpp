@@ -95,7 +95,8 @@ bool OutputFile::Create(const std::string& target, std::string* reason) {
   Discard();
   target_ = ResolveTarget(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = TempNameFor(target_, static_cast<unsigned>(::getpid()), attempt);
+    const std::string candidate =
+        TempNameFor(target_, LocalHostTag(), static_cast<unsigned>(::getpid()), attempt);
     // Registered before it exists, so that no interrupt can leave it behind.
     const int slot = Register(candidate);
     int fd;

@@ -45,8 +45,8 @@ bool OutputFile::Create(const std::string& target, std::string* reason) {
   Discard();
   target_ = target;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate =
-        TempNameFor(target_, static_cast<unsigned>(::GetCurrentProcessId()), attempt);
+    const std::string candidate = TempNameFor(
+        target_, LocalHostTag(), static_cast<unsigned>(::GetCurrentProcessId()), attempt);
     HANDLE file = ::CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {

@@ -56,6 +56,9 @@ packages+=(ffmpeg sox libsox-fmt-all lame twolame libmp3lame-dev libtwolame-dev)
 # file for cpack's Debian package (dpkg-shlibdeps comes with build-essential),
 # lintian to check it as Debian checks its own.
 packages+=(pkg-config file lintian)
+# The collection tests run audioconv on many "nodes": GNU parallel over ssh
+# to sshd instances on the loopback address, and a one-node Slurm cluster.
+packages+=(parallel openssh-server openssh-client slurm-wlm munge)
 
 # The demo builds only the library, the encoder libraries and audioconv.
 if [[ $selection == demo ]]; then

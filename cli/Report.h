@@ -1,0 +1,59 @@
+// The record of a batch (--report FILE): one JSON line per input as it
+// finishes, appended under a lock, so that the processes of many nodes can
+// share one report on a local or a network file system.
+#pragma once
+
+#include <string>
+
+#include "cli/Conversion.h"
+#include "core/ResultCode.h"
+#include "core/Types.h"
+
+namespace audio::cli {
+
+struct ReportEntry {
+  std::string input;
+  std::string output;
+  const char* status = "converted";  // "converted", "skipped" or "failed"
+  ResultCode code = kOk;
+  std::string message;
+  double seconds = 0;
+  u64 frames = 0;  // in the output as its reader finds it
+  bool framesKnown = false;
+};
+
+// The entry of an input that `result` says was skipped, converted or failed;
+// a converted one with the frames its output holds.
+ReportEntry EntryFor(const std::string& input, const std::string& output,
+                     const ConversionResult& result, double seconds);
+
+// The line of one entry, with its line break: input, output, status, code
+// ("0x80040203"), message, seconds, frames (null when not known) and host.
+// Bytes of names and messages that are not UTF-8 are kept as \udcXX escapes.
+std::string ReportLine(const ReportEntry& entry, const std::string& host);
+
+// The frames the file at `path` holds as the library's reader finds them;
+// false when it cannot be read or does not say.
+bool FramesInFile(const std::string& path, u64* frames);
+
+class ReportFile {
+ public:
+  ReportFile() = default;
+  ~ReportFile();
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+
+  // Opens (creates) the report for appending. On failure `error` says why.
+  bool Open(const std::string& path, std::string* error);
+  bool open() const { return fd_ >= 0; }
+  // Appends one line with one write while holding a lock on the whole file
+  // (a writer of another process waits). Only one thread may call it at a
+  // time. On failure `error` says why.
+  bool Append(const std::string& line, std::string* error);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace audio::cli
