@@ -52,7 +52,7 @@ KbdInteractiveAuthentication no
 PermitRootLogin prohibit-password
 AllowUsers $(id -un)
 CONF
-    "$sshd" -D -e -f "$keys/$name.conf" 2>"$keys/$name.log" &
+    "$sshd" -D -e -f "$keys/$name.conf" 2>>"$keys/$name.log" &
     local pid=$!
     local waited
     for waited in $(seq 50); do
@@ -105,10 +105,12 @@ for node in node1 node2; do
 done
 
 make_collection
+# From here on a login in a node's log is one of the recipe's.
+for node in node1 node2; do : >"$keys/$node.log"; done
 export AUDIOCONV PARALLEL_SSH="ssh -F $keys/ssh_config"
 "$SOURCE/examples/parallel-ssh.sh" nodes.txt list.txt out --keep-folders src --ext mp3 -j 1 ||
   fail "the recipe failed"
-# Both nodes took part: each sshd saw a login.
+# Both nodes took part: each sshd saw a login of the recipe.
 for node in node1 node2; do
   grep -q "Accepted publickey" "$keys/$node.log" || fail "$node was not used"
 done

@@ -11,15 +11,14 @@ source "$SOURCE/tests/collections/common.sh"
 cd "$WORK"
 make_collection
 
-share() {  # K, report
-  "$AUDIOCONV" --from list.txt --keep-folders src --ext mp3 -j 1 -q --resume \
-    --shard "$1/3" --report "$2" -o out
-}
-share 1 reports/1.jsonl &
+# Started directly (not through a function, whose subshell would get the
+# signals), so that $! is the audioconv process.
+options=(--from list.txt --keep-folders src --ext mp3 -j 1 -q --resume -o out)
+"$AUDIOCONV" "${options[@]}" --shard 1/3 --report reports/1.jsonl &
 first=$!
-share 2 reports/2.jsonl &
+"$AUDIOCONV" "${options[@]}" --shard 2/3 --report reports/2.jsonl &
 second=$!
-share 3 reports/3.jsonl &
+"$AUDIOCONV" "${options[@]}" --shard 3/3 --report reports/3.jsonl &
 third=$!
 
 # Stop share 2 once it has finished a file and is writing its next one: while
