@@ -10,6 +10,7 @@ const char kUsage[] =
     "Usage:\n"
     "  audioconv [options] INPUT OUTPUT       convert INPUT to OUTPUT\n"
     "  audioconv [options] INPUT... -o DIR    convert each INPUT into the folder DIR\n"
+    "  audioconv [options] --from LIST -o DIR convert the inputs LIST names\n"
     "  audioconv --info [--json] INPUT...     show what the reader finds in each INPUT\n"
     "  audioconv --formats                    list the registered formats\n"
     "  audioconv --version                    show the library's version\n"

@@ -1,9 +1,13 @@
 // The pure parts of a collection batch: lists, shares, kept folders,
 // temporary names, stale files and report lines.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -253,6 +257,89 @@ TEST(ReportTest, ALineHoldsEveryFieldOnOneLine) {
             "{\"input\":\"in/a.mp3\",\"output\":\"out/a.wav\",\"status\":\"failed\","
             "\"code\":\"0x80040203\",\"message\":\"Couldn't open file (0x80040203): No such file "
             "or directory\",\"seconds\":1.235,\"frames\":null,\"host\":\"h\"}\n");
+}
+
+std::string WholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Another process holds the report's lock while it writes two lines: the
+// line appended meanwhile waits and comes after both, never between them.
+// (Without the lock it would come between them unless this process were
+// slower than the other's pause.)
+TEST(ReportFileTest, AnAppendWaitsForTheLockOfAnotherProcess) {
+  const std::string path = "locked-report.jsonl";
+  ::unlink(path.c_str());
+  int locked[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_SETLKW, &lock) != 0) ::_exit(1);
+    bool ok = ::write(fd, "first\n", 6) == 6;
+    ok = ::write(locked[1], "L", 1) == 1 && ok;
+    ::usleep(300000);
+    ok = ::write(fd, "second\n", 7) == 7 && ok;
+    lock.l_type = F_UNLCK;
+    ::fcntl(fd, F_SETLK, &lock);
+    ::_exit(ok ? 0 : 1);
+  }
+  char signal = 0;
+  ASSERT_EQ(::read(locked[0], &signal, 1), 1);
+  ReportFile report;
+  std::string error;
+  ASSERT_TRUE(report.Open(path, &error)) << error;
+  EXPECT_TRUE(report.Append("third\n", &error)) << error;
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(WholeFile(path), "first\nsecond\nthird\n");
+  ::close(locked[0]);
+  ::close(locked[1]);
+}
+
+// Many processes appending long lines to one report: every line arrives
+// whole.
+TEST(ReportFileTest, LinesOfManyProcessesArriveWhole) {
+  const std::string path = "shared-report.jsonl";
+  ::unlink(path.c_str());
+  constexpr int kProcesses = 4, kLines = 50;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ReportFile report;
+      std::string error;
+      if (!report.Open(path, &error)) ::_exit(1);
+      for (int i = 0; i < kLines; ++i) {
+        // 20 kB, more than one pipe buffer or page.
+        const std::string line = std::string(20000, static_cast<char>('a' + p)) + "\n";
+        if (!report.Append(line, &error)) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::istringstream lines(WholeFile(path));
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    ASSERT_EQ(line.size(), 20000u);
+    EXPECT_EQ(line.find_first_not_of(line[0]), std::string::npos) << "line " << count;
+  }
+  EXPECT_EQ(count, kProcesses * kLines);
 }
 
 }  // namespace
