@@ -147,9 +147,17 @@ TEST_F(CollectionCliTest, SharesCoverTheListOnce) {
     EXPECT_EQ(FilesBelow(root + "/s" + std::string(share[0], 1)), expected) << share[0];
   }
   // More shares than inputs: the last is empty and that is no failure.
-  const CommandResult empty = Run("--from list.txt --shard 5/5 -o s5");
+  const CommandResult empty = Run("--from list.txt --keep-folders src --shard 5/5 -o s5");
   EXPECT_EQ(empty.status, 0) << empty.output;
   EXPECT_TRUE(Contains(empty.output, "0 files: 0 converted, 0 skipped, 0 failed")) << empty.output;
+  // Clashes are looked for in the whole list: without the folders the two
+  // x.wav clash, and every share is refused, even one that holds neither.
+  for (const char* share : {"3/3", "5/5"}) {
+    const CommandResult refused = Run(std::string("--from list.txt --shard ") + share + " -o s6");
+    EXPECT_EQ(refused.status, 2) << share;
+    EXPECT_TRUE(Contains(refused.output, "the batch was refused")) << refused.output;
+    EXPECT_EQ(FilesBelow(root + "/s6"), Files{}) << share;
+  }
 }
 
 // A process id that no process holds: a child that has ended.
