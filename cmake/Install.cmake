@@ -21,6 +21,15 @@ foreach(encoder IN ITEMS audio_lame_enc audio_bladeenc audio_toolame)
   endif()
 endforeach()
 
+# Windows: the encoder DLLs beside Audio.dll and audioconv.exe, where
+# LoadLibrary looks first for the programs in bin/, with their licence texts
+# and the note on their sources and versions.
+if(WIN32 AND TARGET audio_toolame_windows)
+  install(FILES ${AUDIO_ENCODER_DLL_DIR}/LAME_ENC.DLL DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS audio_toolame_windows LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(DIRECTORY ${AUDIO_ENCODER_DOC_DIR}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/encoders)
+endif()
+
 if(NOT WIN32)
   # audioconv carries the conversion code itself and loads only the encoder
   # libraries; it finds them through a run path relative to its own place.

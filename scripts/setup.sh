@@ -65,6 +65,11 @@ if [[ $selection == demo ]]; then
   packages=(g++ make cmake libmp3lame-dev libtwolame-dev)
 fi
 
+# The Windows build compiles the encoder libraries it ships from Debian's
+# source packages of lame and twolame (apt-get source needs dpkg-source, in
+# dpkg-dev).
+packages+=(dpkg-dev)
+
 # One dpkg-query for all packages: "name status" per line.
 declare -A status=()
 while read -r name state; do
@@ -103,14 +108,83 @@ for package in "${packages[@]}"; do
   fi
 done
 
-if [[ ${#missing[@]} -eq 0 && $need_i386 -eq 0 ]]; then
+# apt-get source reaches Debian's source packages through deb-src entries.
+# They are made for the Debian archives apt already uses (its deb entries in
+# either format), in a file of our own that nothing else writes.
+deb_src_file=/etc/apt/sources.list.d/audio-deb-src.sources
+has_deb_src() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [[ -f "$file" ]] && grep -Eq '^[[:space:]]*deb-src[[:space:]]' "$file" && return 0
+  done
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [[ -f "$file" ]] && grep -Eqi '^Types:.*\bdeb-src\b' "$file" && return 0
+  done
+  return 1
+}
+
+# deb822 stanzas for the deb-src entries, on stdout: each enabled stanza of
+# type deb whose archive is Debian's (its path ends in debian or
+# debian-security), with its type changed; one-line entries become stanzas.
+deb_src_entries() {
+  local file
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [[ -f "$file" && "$file" != "$deb_src_file" ]] || continue
+    awk '
+      function flush(   i, n, kinds, uris, debian, isDeb) {
+        if (count > 0 && types != "" && enabled) {
+          n = split(types, kinds, /[ \t]+/)
+          for (i = 1; i <= n; i++) if (kinds[i] == "deb") isDeb = 1
+          n = split(uriList, uris, /[ \t]+/)
+          for (i = 1; i <= n; i++) if (uris[i] ~ /\/debian(-security)?\/?$/) debian = 1
+          if (isDeb && debian) {
+            for (i = 1; i <= count; i++)
+              print (tolower(stanza[i]) ~ /^types:/ ? "Types: deb-src" : stanza[i])
+            print ""
+          }
+        }
+        count = 0; types = ""; uriList = ""; enabled = 1
+      }
+      BEGIN { enabled = 1 }
+      /^[ \t]*$/ { flush(); next }
+      /^#/ { next }
+      {
+        stanza[++count] = $0
+        value = $0; sub(/^[^:]*:[ \t]*/, "", value)
+        if (tolower($0) ~ /^types:/) types = value
+        if (tolower($0) ~ /^uris:/) uriList = value
+        if (tolower($0) ~ /^enabled:/ && tolower(value) ~ /^no/) enabled = 0
+      }
+      END { flush() }' "$file"
+  done
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [[ -f "$file" ]] || continue
+    # deb [options] URI suite component...
+    awk '$1 == "deb" {
+        i = 2; options = ""
+        if ($2 ~ /^\[/) { while ($i !~ /\]$/ && i < NF) i++; i++ }
+        uri = $i; suite = $(i + 1); components = ""
+        for (j = i + 2; j <= NF; j++) components = components " " $j
+        if (uri !~ /\/debian(-security)?\/?$/) next
+        printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents:%s\n\n", uri, suite, components
+      }' "$file"
+  done
+}
+
+need_deb_src=0
+if ! has_deb_src; then
+  need_deb_src=1
+fi
+
+if [[ ${#missing[@]} -eq 0 && $need_i386 -eq 0 && $need_deb_src -eq 0 ]]; then
   echo "setup.sh: everything is installed"
   exit 0
 fi
 
 if [[ $mode == check ]]; then
   [[ $need_i386 -eq 1 ]] && echo "setup.sh: the i386 architecture is not enabled"
-  echo "setup.sh: missing: ${missing[*]}"
+  [[ $need_deb_src -eq 1 ]] && echo "setup.sh: apt has no deb-src entries"
+  [[ ${#missing[@]} -gt 0 ]] && echo "setup.sh: missing: ${missing[*]}"
   exit 1
 fi
 
@@ -130,6 +204,21 @@ if [[ $need_i386 -eq 1 ]]; then
   run dpkg --add-architecture i386
   update_needed=1
 fi
+if [[ $need_deb_src -eq 1 ]]; then
+  entries=$(deb_src_entries)
+  if [[ -z "$entries" ]]; then
+    echo "setup.sh: no Debian archive among apt's sources; add deb-src entries by hand" >&2
+  else
+    echo "setup.sh: adding deb-src entries in $deb_src_file"
+    if [[ $mode == dry-run ]]; then
+      printf '%s\n' "$entries" | sed 's/^/  /'
+    else
+      printf '# Made by scripts/setup.sh of Audio: apt-get source for the Windows\n# encoder libraries.\n%s\n' \
+        "$entries" | "${sudo[@]}" tee "$deb_src_file" >/dev/null
+    fi
+    update_needed=1
+  fi
+fi
 # No lists at all (a fresh container) or none for i386 yet.
 if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
   update_needed=1
@@ -145,6 +234,10 @@ apt_install() {
   run apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 }
 
+if [[ ${#missing[@]} -eq 0 ]]; then
+  echo "setup.sh: done"
+  exit 0
+fi
 echo "setup.sh: installing ${missing[*]}"
 if ! apt_install; then
   # Old package lists name versions the mirror no longer has.

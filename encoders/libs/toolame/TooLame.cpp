@@ -1,17 +1,28 @@
 // An MPEG Layer II encoder library with the toolame interface, over
-// libtwolame. It appends the encoded stream to the file whose descriptor the
-// configuration record carries.
+// libtwolame: libaudio_toolame.so, and tooLameF.dll of the Windows package.
+// It appends the encoded stream to the file whose descriptor (a Win32 handle
+// on Windows) the configuration record carries.
 
-#include <twolame.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
 
 #include <cerrno>
+#endif
+
+#include <twolame.h>
+
 #include <new>
 #include <type_traits>
 
 #include "encoders/TooLameInterface.h"
 
+#if defined(_WIN32)
+#define TOOLAME_EXPORT extern "C" __declspec(dllexport)
+#else
 #define TOOLAME_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace audio {
 namespace {
@@ -20,14 +31,34 @@ namespace {
 // over, so that one frame of input never overflows it.
 constexpr int kOutputSize = 16384;
 
-struct Encoder {
-  twolame_options* options = nullptr;
-  int file = -1;
-  u32 channels = 0;
-  u8 output[kOutputSize];
-};
+#if defined(_WIN32)
+using OutputFile = HANDLE;
+const OutputFile kNoFile = INVALID_HANDLE_VALUE;
 
-bool WriteAll(int file, const u8* data, int size) {
+// The record carries the handle in 32 bits, which is all a 32-bit process
+// has (and all a 64-bit one uses: handles fit in 32 bits there too).
+OutputFile FileFromRecord(u32 file) {
+  return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(file));
+}
+
+bool WriteAll(OutputFile file, const u8* data, int size) {
+  while (size > 0) {
+    DWORD n = 0;
+    if (!::WriteFile(file, data, static_cast<DWORD>(size), &n, nullptr) || n == 0) return false;
+    data += n;
+    size -= static_cast<int>(n);
+  }
+  return true;
+}
+#else
+using OutputFile = int;
+const OutputFile kNoFile = -1;
+
+OutputFile FileFromRecord(u32 file) {
+  return static_cast<int>(file);
+}
+
+bool WriteAll(OutputFile file, const u8* data, int size) {
   while (size > 0) {
     const ssize_t n = ::write(file, data, static_cast<size_t>(size));
     if (n < 0 && errno == EINTR) continue;
@@ -37,6 +68,14 @@ bool WriteAll(int file, const u8* data, int size) {
   }
   return true;
 }
+#endif
+
+struct Encoder {
+  twolame_options* options = nullptr;
+  OutputFile file = kNoFile;
+  u32 channels = 0;
+  u8 output[kOutputSize];
+};
 
 // Layer II at the MPEG-1 rates forbids a few bit rates per channel mode: two
 // channels below 64 kbit/s and at 80, one channel above 192. Such a request
@@ -79,7 +118,7 @@ TOOLAME_EXPORT TooLameHandle toolameInit(const TooLameConfig* config) {
     delete encoder;
     return nullptr;
   }
-  encoder->file = static_cast<int>(config->file);
+  encoder->file = FileFromRecord(config->file);
   encoder->channels = config->channels;
   return encoder;
 }
