@@ -90,7 +90,7 @@ ResultCode RunJob(const EncoderJob& job, const std::string& input, const std::st
 
 FrameWalk WalkFrames(const std::vector<u8>& file) {
   static const int kMpeg1[2][15] = {
-      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},   // Layer II
+      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},  // Layer II
       {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};  // Layer III
   static const int kMpeg2[15] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
   static const int kRates[3][3] = {
@@ -101,7 +101,7 @@ FrameWalk WalkFrames(const std::vector<u8>& file) {
   while (at + 4 <= file.size()) {
     const u8* h = &file[at];
     if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) break;
-    const int version = (h[1] >> 3) & 3;  // 0 MPEG-2.5, 2 MPEG-2, 3 MPEG-1
+    const int version = (h[1] >> 3) & 3;    // 0 MPEG-2.5, 2 MPEG-2, 3 MPEG-1
     const int layerBits = (h[1] >> 1) & 3;  // 2 Layer II, 1 Layer III
     const int bitIndex = h[2] >> 4;
     const int rateIndex = (h[2] >> 2) & 3;
@@ -172,7 +172,7 @@ double SnrDb(const std::vector<float>& reference, const std::vector<float>& actu
     const double d = static_cast<double>(actual[i]) - reference[i];
     noise += d * d;
   }
-  if (noise == 0.0) return 200.0;
+  if (noise == 0.0) return kIdenticalDb;
   return 10.0 * std::log10(signal / noise);
 }
 

@@ -33,8 +33,8 @@ void WriteInputWav(const std::string& path);
 ResultCode RunJob(const EncoderJob& job, const std::string& input, const std::string& output);
 
 struct FrameWalk {
-  int frames = 0;       // audio frames, without the Xing/Info frame
-  std::string tag;      // "Xing", "Info" or ""
+  int frames = 0;   // audio frames, without the Xing/Info frame
+  std::string tag;  // "Xing", "Info" or ""
   std::vector<int> layers;
   bool coversFile = false;  // frame after frame to the last byte
 };
@@ -52,7 +52,8 @@ struct Decoded {
 Decoded DecodeFile(const std::string& path, const std::string& scratchWav);
 
 // SNR in dB of `actual` against `reference` over their common length, all
-// channels together.
+// channels together; kIdenticalDb when they are the same.
+constexpr double kIdenticalDb = 200.0;
 double SnrDb(const std::vector<float>& reference, const std::vector<float>& actual);
 
 bool MakeFolder(const std::string& path);

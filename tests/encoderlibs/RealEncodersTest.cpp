@@ -34,7 +34,8 @@ void ExpectWellFormed(const EncoderJob& job, const std::string& path, const Deco
   }
   ASSERT_EQ(decoded.result, kOk) << path;
   const u32 rate = job.description == nullptr ? 22050 : kInputRate;
-  const size_t length = static_cast<size_t>(kInputFrames) * rate / kInputRate;
+  // Resampled, the last output frame covers the input's last half frame.
+  const size_t length = (static_cast<size_t>(kInputFrames) * rate + kInputRate - 1) / kInputRate;
   EXPECT_EQ(decoded.rate, rate) << path;
   EXPECT_EQ(decoded.channels, job.description == nullptr ? 1u : 2u) << path;
   if (job.layer == 3) {
@@ -88,7 +89,7 @@ TEST(RealEncoders, WindowsWritesWhatLinuxWrote) {
   ASSERT_TRUE(MakeFolder(folder));
   WriteWholeFile(folder + "/" + kInput, input);
 
-  std::printf("| job | Linux frames | Windows frames | samples | SNR Windows vs Linux dB |\n");
+  std::printf("| job | Linux frames | Windows frames | decoded frames | bytes | SNR dB |\n");
   for (const EncoderJob& job : kEncoderJobs) {
     SCOPED_TRACE(job.name);
     const std::string ours = folder + "/" + job.output;
@@ -99,14 +100,24 @@ TEST(RealEncoders, WindowsWritesWhatLinuxWrote) {
 
     const Decoded linux = DecodeFile(theirs, folder + "/linux-decoded.wav");
     ASSERT_EQ(linux.result, kOk) << theirs;
-    const int linuxFrames = WalkFrames(ReadWholeFile(theirs)).frames;
-    const int windowsFrames = WalkFrames(ReadWholeFile(ours)).frames;
+    const std::vector<u8> linuxFile = ReadWholeFile(theirs);
+    const std::vector<u8> windowsFile = ReadWholeFile(ours);
+    const int linuxFrames = WalkFrames(linuxFile).frames;
+    const int windowsFrames = WalkFrames(windowsFile).frames;
     EXPECT_EQ(windowsFrames, linuxFrames);
     EXPECT_EQ(decoded.samples.size(), linux.samples.size());
     const double snr = SnrDb(linux.samples, decoded.samples);
     EXPECT_GE(snr, 30.0);
-    std::printf("| %s | %d | %d | %zu | %.1f |\n", job.name, linuxFrames, windowsFrames,
-                decoded.frames(), snr);
+    std::string bytes = "sizes differ";
+    if (linuxFile.size() == windowsFile.size()) {
+      size_t differing = 0;
+      for (size_t i = 0; i < linuxFile.size(); ++i) differing += linuxFile[i] != windowsFile[i];
+      bytes = differing == 0 ? "identical" : std::to_string(differing) + " differ";
+    }
+    char figure[32] = "identical samples";
+    if (snr < kIdenticalDb) std::snprintf(figure, sizeof figure, "%.1f", snr);
+    std::printf("| %s | %d | %d | %zu | %s | %s |\n", job.name, linuxFrames, windowsFrames,
+                decoded.frames(), bytes.c_str(), figure);
   }
 }
 
