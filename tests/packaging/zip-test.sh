@@ -110,8 +110,9 @@ check "... writes 192 kbit/s" test "$(ffprobe -v error -show_entries stream=bit_
 
 check "audioconv.exe --info on what it wrote" \
   logged info wine audioconv.exe --info out.mp3 out.mp2 out.au out.wav
-check "--info sees an MP3 with its Info header" grep -Eq 'Info' info.out
-check "--info sees layer II" grep -Eqi 'layer II\b|layer 2' info.out
+check "--info sees the MP3's Info header" grep -Eq '^xing: +Info, [0-9]+ frames' info.out
+check "--info sees the MP2's layer" grep -Eq '^format: +MPEG Layer II Audio stream' info.out
+check "--info sees the input's length in the AU file" grep -Eq '^frames: +88200 ' info.out
 cat info.out | sed 's/^/  /'
 
 # Several files at once into a folder, two at a time.
