@@ -11,6 +11,7 @@
 #               --prefix WINE_PREFIX --arch win32|win64
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/packaging/checks.sh
 source "$here/checks.sh"
 
 cc=
@@ -33,6 +34,7 @@ while [[ $# -gt 0 ]]; do
 done
 
 wine_run=$source_dir/tools/wine-run.sh
+# shellcheck source=tools/wine-env.sh
 source "$source_dir/tools/wine-env.sh"
 if ! audio_wine_can_run "$arch"; then
   echo "zip-test.sh: this machine cannot run $arch programs; skipped"
@@ -45,9 +47,9 @@ for tool in sox ffprobe ffmpeg; do
   fi
 done
 
-# wine PROGRAM ARGS...: runs a program of the unpacked tree in the current
+# on_windows PROGRAM ARGS...: runs a program of the unpacked tree in the current
 # folder, with its output in the log.
-wine() {
+on_windows() {
   "$wine_run" --prefix "$prefix" --arch "$arch" "$@"
 }
 
@@ -90,7 +92,7 @@ codec() {
 }
 
 for output in out.mp3 out.mp2 out.au out.wav; do
-  check "audioconv.exe in.wav $output" logged "$output" wine audioconv.exe in.wav "$output"
+  check "audioconv.exe in.wav $output" logged "$output" on_windows audioconv.exe in.wav "$output"
 done
 check "the MP3 is MPEG audio layer III, 44100 Hz, stereo" test "$(codec out.mp3)" = "mp3,44100,2"
 check "the MP3 decodes to the input's length" test "$(length out.mp3)" = 88200
@@ -100,24 +102,24 @@ check "the WAV file is the input's samples" \
   cmp -s <(sox in.wav -t raw -) <(sox out.wav -t raw -)
 
 check "audioconv.exe --format \"128 kbit/s\"" \
-  logged mp3-128 wine audioconv.exe --format "128 kbit/s" in.wav out-128.mp3
+  logged mp3-128 on_windows audioconv.exe --format "128 kbit/s" in.wav out-128.mp3
 check "... writes 128 kbit/s" test "$(ffprobe -v error -show_entries stream=bit_rate \
   -of csv=p=0 out-128.mp3)" = 128000
 check "audioconv.exe --format \"192 kbit/s\" to MP2" \
-  logged mp2-192 wine audioconv.exe --format "192 kbit/s" in.wav out-192.mp2
+  logged mp2-192 on_windows audioconv.exe --format "192 kbit/s" in.wav out-192.mp2
 check "... writes 192 kbit/s" test "$(ffprobe -v error -show_entries stream=bit_rate \
   -of csv=p=0 out-192.mp2)" = 192000
 
 check "audioconv.exe --info on what it wrote" \
-  logged info wine audioconv.exe --info out.mp3 out.mp2 out.au out.wav
+  logged info on_windows audioconv.exe --info out.mp3 out.mp2 out.au out.wav
 check "--info sees the MP3's Info header" grep -Eq '^xing: +Info, [0-9]+ frames' info.out
 check "--info sees the MP2's layer" grep -Eq '^format: +MPEG Layer II Audio stream' info.out
 check "--info sees the input's length in the AU file" grep -Eq '^frames: +88200 ' info.out
-cat info.out | sed 's/^/  /'
+sed 's/^/  /' info.out
 
 # Several files at once into a folder, two at a time.
 check "audioconv.exe -j 2 -o batch --ext mp3 in.wav b.wav c.wav" \
-  logged batch wine audioconv.exe -j 2 -o batch --ext mp3 in.wav b.wav c.wav
+  logged batch on_windows audioconv.exe -j 2 -o batch --ext mp3 in.wav b.wav c.wav
 for name in in b c; do
   check "the batch wrote batch/$name.mp3" test "$(codec "batch/$name.mp3" | cut -d, -f1)" = mp3
 done
@@ -127,7 +129,7 @@ check "batch/b.mp3 is 1.5 s long" test "$(length batch/b.mp3)" = 33075
 # gives it to CreateFileA intact.
 cp in.wav 'Grüße 日本.wav'
 check "audioconv.exe converts a file named 'Grüße 日本.wav'" \
-  logged utf8 wine audioconv.exe 'Grüße 日本.wav' 'Grüße 日本.mp3'
+  logged utf8 on_windows audioconv.exe 'Grüße 日本.wav' 'Grüße 日本.mp3'
 check "... into 'Grüße 日本.mp3'" test "$(codec 'Grüße 日本.mp3')" = "mp3,44100,2"
 
 # A C host built against the zip's import library and header, with Audio.dll
@@ -139,7 +141,7 @@ require "a C host builds against the zip's import library and header" \
 cp "$bin/Audio.dll" "$bin/LAME_ENC.DLL" "$bin/tooLameF.dll" "$bin/in.wav" "$work/host/"
 cd "$work/host" || finish
 check "the host converts through Audio.dll" \
-  logged host wine host.exe in.wav pcm16.wav mulaw.au host.mp3
+  logged host on_windows host.exe in.wav pcm16.wav mulaw.au host.mp3
 check "... the Audio.dll beside it" grep -qi 'host.Audio\.dll' host.out
 check "... to 16-bit PCM at 22050 Hz, one channel" test "$(codec pcm16.wav)" = "pcm_s16le,22050,1"
 check "... to mu-law at 8000 Hz" test "$(codec mulaw.au)" = "pcm_mulaw,8000,1"
