@@ -20,3 +20,5 @@ file(COPY_FILE "${SOURCE_ROOT}/lame/COPYING" "${OUTPUT}/LAME-COPYING.txt")
 file(COPY_FILE "${SOURCE_ROOT}/lame/debian/copyright" "${OUTPUT}/LAME-copyright.txt")
 file(COPY_FILE "${SOURCE_ROOT}/twolame/COPYING" "${OUTPUT}/twolame-COPYING.txt")
 file(COPY_FILE "${SOURCE_ROOT}/twolame/debian/copyright" "${OUTPUT}/twolame-copyright.txt")
+# configure_file keeps an unchanged file's time; the build compares times.
+file(TOUCH "${OUTPUT}/README.txt")
