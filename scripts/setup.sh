@@ -60,15 +60,15 @@ packages+=(pkg-config file lintian)
 # to sshd instances on the loopback address, and a one-node Slurm cluster.
 packages+=(parallel openssh-server openssh-client slurm-wlm munge)
 
+# The Windows build compiles the encoder libraries it ships from Debian's
+# source packages of lame and twolame (apt-get source needs dpkg-source, in
+# dpkg-dev, and deb-src entries: below).
+packages+=(dpkg-dev)
+
 # The demo builds only the library, the encoder libraries and audioconv.
 if [[ $selection == demo ]]; then
   packages=(g++ make cmake libmp3lame-dev libtwolame-dev)
 fi
-
-# The Windows build compiles the encoder libraries it ships from Debian's
-# source packages of lame and twolame (apt-get source needs dpkg-source, in
-# dpkg-dev).
-packages+=(dpkg-dev)
 
 # One dpkg-query for all packages: "name status" per line.
 declare -A status=()
@@ -172,7 +172,7 @@ deb_src_entries() {
 }
 
 need_deb_src=0
-if ! has_deb_src; then
+if [[ $selection != demo ]] && ! has_deb_src; then
   need_deb_src=1
 fi
 
