@@ -20,6 +20,7 @@
 #include "morphs/ChannelBrokerMorph.h"
 #include "morphs/ReadAheadMorph.h"
 #include "morphs/ResamplingMorph.h"
+#include "platform/File.h"
 #include "platform/FileIdentity.h"
 #include "platform/Module.h"
 
@@ -153,7 +154,11 @@ void ExplainFailure(const Options& options, const std::string& input, const std:
   if (!result->reason.empty()) return;
   switch (result->code) {
     case kCantOpenFile:
-      result->reason = WhyCannotRead(input);
+      if (const char* kind = platform::NotRegularFileReason(input.c_str())) {
+        result->reason = kind;  // opening it to ask would block on a FIFO
+      } else {
+        result->reason = WhyCannotRead(input);
+      }
       break;
     case kUnsupportedFileFormat:
       if (LibraryRegistry().FindWriterByExtension(output.c_str()) < 0) {
@@ -278,6 +283,9 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
       errno = 0;
       result.code = writer->Run();
       if (result.code == kCantWriteFile && errno != 0) result.reason = std::strerror(errno);
+    }
+    if (result.code == kCantReadFile && reader != nullptr && *reader->readFailure() != '\0') {
+      result.reason = reader->readFailure();
     }
     line.Finish();
     if (linked) {

@@ -81,7 +81,7 @@ ResultCode FileReaderSource::Start() {
 
   if (platform::FileSeek(file_.Get(), static_cast<i64>(dataOffset + bytePosition),
                          platform::SeekOrigin::kBegin) < 0) {
-    return kCantReadFile;
+    return ReadFailed(platform::LastFileError());
   }
   remaining = frames == kUnknownLength ? kUnknownLength : frames - position;
   untilEndOfFile_ = frames == kUnknownLength;
@@ -100,7 +100,9 @@ ResultCode FileReaderSource::Process() {
   const u32 wanted =
       static_cast<u32>((u64{n} * static_cast<u32>(bitsPerSample) + 7) / 8) * channels;
   u32 got = 0;
-  if (!platform::FileRead(file_.Get(), readBuffer_.get(), wanted, &got)) return kCantReadFile;
+  if (!platform::FileRead(file_.Get(), readBuffer_.get(), wanted, &got)) {
+    return ReadFailed(platform::LastFileError());
+  }
   // A stream of unknown length ends with its file, which is not a failure.
   if (untilEndOfFile_ && got < frameBytes) return peer()->EndOfStream();
   if (got == 0) return kCantReadFile;
@@ -115,7 +117,7 @@ ResultCode FileReaderSource::Process() {
     if (got % frameBytes != 0 &&
         platform::FileSeek(file_.Get(), -static_cast<i64>(got % frameBytes),
                            platform::SeekOrigin::kCurrent) < 0) {
-      return kCantReadFile;
+      return ReadFailed(platform::LastFileError());
     }
   }
   if (bigEndian) {
@@ -157,6 +159,12 @@ void FileReaderSource::SetRefusal(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(refusal_, sizeof refusal_, format, arguments);
   va_end(arguments);
+}
+
+ResultCode FileReaderSource::ReadFailed(int error) {
+  if (readFailure_[0] == '\0')
+    platform::DescribeFileError(error, readFailure_, sizeof readFailure_);
+  return kCantReadFile;
 }
 
 u32 FileReaderSource::Seek(u32 frame) {

@@ -50,6 +50,17 @@ class FileReaderSource : public TaggedSource {
 #endif
       ;
 
+  // The system's reason for the first read of the input that failed (not the
+  // end of the file: a failed read ends the conversion with
+  // kCantReadFile), for people reading a tool's messages; empty when none
+  // failed.
+  const char* readFailure() const {
+    return readFailure_;
+  }
+  // Keeps the text of the system error `error` (platform::LastFileError) as
+  // the read failure, unless one is kept already; gives kCantReadFile.
+  ResultCode ReadFailed(int error);
+
   const char* sampleFormat = "";
   bool bigEndian = false;
   bool unsignedSamples = false;
@@ -69,6 +80,7 @@ class FileReaderSource : public TaggedSource {
   std::unique_ptr<u8[]> readBuffer_;
   bool untilEndOfFile_ = false;
   char refusal_[120] = {};
+  char readFailure_[120] = {};
   ChannelBuffers buffers_;
 };
 

@@ -95,13 +95,12 @@ void FormatRegistry::RegisterFormat(const FileFormatDesc* desc) {
   ++count_;
 }
 
-int FormatRegistry::DetectFormat(const char* path, FileHandle file, int* confidence) const {
+int FormatRegistry::DetectFormat(const char* path, FileHandle file, int* confidence,
+                                 int* readError) const {
   u8 head[kProbeHeadSize] = {};
   const bool haveFile = file != platform::kInvalidFile;
   if (haveFile) {
-    platform::FileSeek(file, 0, platform::SeekOrigin::kBegin);
-    u32 got = 0;
-    platform::FileRead(file, head, kProbeHeadSize, &got);
+    platform::ReadAt(file, 0, head, kProbeHeadSize, readError);
     platform::FileSeek(file, 0, platform::SeekOrigin::kBegin);
   }
   const char* extension = PathExtension(path);
@@ -168,7 +167,9 @@ ResultCode FormatRegistry::OpenSource(FileReaderSource** out, const char* path,
   platform::ScopedFile file(platform::OpenFileForReading(path));
   if (!file.IsOpen()) return kCantOpenFile;
   if (formatIndex == kAutoFormat) {
-    formatIndex = DetectFormat(path, file.Get(), nullptr);
+    int readError = 0;
+    formatIndex = DetectFormat(path, file.Get(), nullptr, &readError);
+    if (readError != 0) return kCantReadFile;
     if (formatIndex == -1) return kUnsupportedFileFormat;
   } else if (formatIndex < 0 || formatIndex >= count_ || !HasReader(entries_[formatIndex])) {
     return kInvalidParameter;

@@ -39,8 +39,10 @@ class FormatRegistry {
   const FileFormatDesc* GetEntry(int index) const { return entries_[index]; }
 
   // Index of the best-scoring reader for a file, or -1. `file` may be
-  // kInvalidFile; `confidence` may be null.
-  int DetectFormat(const char* path, FileHandle file, int* confidence) const;
+  // kInvalidFile; `confidence` may be null. A failed read of the file's
+  // first bytes sets `*readError` as platform::ReadAt does.
+  int DetectFormat(const char* path, FileHandle file, int* confidence,
+                   int* readError = nullptr) const;
   // Index of the first writer whose extension equals the path's, or -1.
   int FindWriterByExtension(const char* path) const;
   // Advances *index to the next writer at or after it.

@@ -29,6 +29,11 @@ class BitStreamInput {
   // (the missing bits read as 0). Unlike AtEnd, this stays false when the
   // data ends exactly where a frame ends.
   virtual bool PastEnd() const = 0;
+  // The system's code (platform::LastFileError) of a read of the input's
+  // file that failed since the last Reset; 0 when none did. A failed read
+  // ends the data where it failed, so that decoding stops there; it is not
+  // the end of the stream, and the reader reports it as a failure.
+  virtual int ReadError() const { return 0; }
   // Up to `n` whole bytes, exactly as `n` reads of 8 bits would deliver them,
   // stopping where the data ends (no byte of a read that ran past the end is
   // kept); returns how many came. Inputs that hold their bytes in a buffer

@@ -2,6 +2,7 @@
 // Offsets are byte positions from the start of the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace audio::platform {
@@ -12,13 +13,25 @@ constexpr FileHandle kInvalidFile = -1;
 
 enum class SeekOrigin { kBegin, kCurrent };
 
-// Opens an existing file for reading; others may read it at the same time.
+// Opens an existing regular file for reading; others may read it at the same
+// time. Anything else (a folder, a FIFO, a socket, a device) is refused at
+// once: a FIFO would block the open or the reads, a device never ends.
 FileHandle OpenFileForReading(const char* path);
+// Why OpenFileForReading refuses an existing `path` for what it is ("not a
+// regular file (a FIFO)"), for people reading a tool's messages; null when
+// the path names a regular file or a folder, or cannot be examined. Looks at
+// the path without opening it.
+const char* NotRegularFileReason(const char* path);
 // Creates a file for reading and writing, truncating an existing one.
 FileHandle CreateFileForWriting(const char* path);
 
 // Reads up to `size` bytes; false on an error. `*bytesRead` is 0 at the end.
 bool FileRead(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t* bytesRead);
+// The system's code for why the last file call of this thread failed (errno,
+// or GetLastError on Windows); never 0, so that it can mark a failure.
+int LastFileError();
+// The system's text for a code of LastFileError, cut to fit `size` bytes.
+void DescribeFileError(int error, char* text, std::size_t size);
 // Writes `size` bytes; false on an error or a short write.
 bool FileWrite(FileHandle file, const void* buffer, std::uint32_t size,
                std::uint32_t* bytesWritten);
@@ -31,7 +44,11 @@ void FileClose(FileHandle file);
 // Reads up to `size` bytes at `offset`, going on after reads that deliver less
 // than asked; gives the number of bytes read, short only at the end of the file
 // or on an error (0 when the seek fails). An empty request touches nothing.
-std::uint32_t ReadAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t size);
+// When the seek or a read fails, `*error` (if given) receives the system's
+// code (LastFileError); it is left as it was otherwise, so one variable
+// collects the first failure of a series of reads.
+std::uint32_t ReadAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t size,
+                     int* error = nullptr);
 
 // Owns a handle and closes it when it goes out of scope.
 class ScopedFile {

@@ -5,23 +5,54 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/File.h"
 
 namespace audio::platform {
 
+namespace {
+
+const char* KindReason(mode_t mode) {
+  if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
+  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
+  if (S_ISCHR(mode)) return "not a regular file (a character device)";
+  if (S_ISBLK(mode)) return "not a regular file (a block device)";
+  if (S_ISREG(mode) || S_ISDIR(mode)) return nullptr;
+  return "not a regular file";
+}
+
+}  // namespace
+
+const char* NotRegularFileReason(const char* path) {
+  struct stat info;
+  if (path == nullptr || ::stat(path, &info) != 0) return nullptr;
+  return KindReason(info.st_mode);
+}
+
 FileHandle OpenFileForReading(const char* path) {
   if (path == nullptr) return kInvalidFile;
-  int fd;
-  do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return kInvalidFile;
+  // Looked at before opening: opening a device can have effects of its own.
   struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
+  if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return kInvalidFile;
   }
+  // Non-blocking, so that a FIFO put in the file's place since cannot hold
+  // the open; the opened file is checked again below.
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return kInvalidFile;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return kInvalidFile;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
@@ -47,6 +78,15 @@ bool FileRead(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t* 
     *bytesRead += static_cast<std::uint32_t>(n);
   }
   return true;
+}
+
+int LastFileError() {
+  return errno != 0 ? errno : EIO;
+}
+
+void DescribeFileError(int error, char* text, std::size_t size) {
+  if (size == 0) return;
+  std::snprintf(text, size, "%s", std::strerror(error));
 }
 
 bool FileWrite(FileHandle file, const void* buffer, std::uint32_t size,

@@ -20,8 +20,10 @@ constexpr u32 kMaxAnnotationBytes = 1048576;
 ResultCode AuFileReader::Open() {
   u8 bytes[kAuHeaderBytes] = {};
   AuHeader header;
-  if (platform::ReadAt(file(), 0, bytes, kAuHeaderBytes) != kAuHeaderBytes ||
-      !ParseAuHeader(bytes, &header)) {
+  int readError = 0;
+  const u32 got = platform::ReadAt(file(), 0, bytes, kAuHeaderBytes, &readError);
+  if (readError != 0) return ReadFailed(readError);
+  if (got != kAuHeaderBytes || !ParseAuHeader(bytes, &header)) {
     SetRefusal("no AU header (.snd and 24 bytes)");
     return kFileCorrupt;
   }
@@ -54,8 +56,10 @@ ResultCode AuFileReader::Open() {
     if (length > kMaxAnnotationBytes) length = kMaxAnnotationBytes;
     std::unique_ptr<char[]> annotation(new (std::nothrow) char[length]);
     if (annotation) {
-      const u32 got = platform::ReadAt(file(), kAuHeaderBytes, annotation.get(), length);
-      SetTag(kTagComment, annotation.get(), static_cast<int>(got));
+      const u32 text =
+          platform::ReadAt(file(), kAuHeaderBytes, annotation.get(), length, &readError);
+      if (readError != 0) return ReadFailed(readError);
+      SetTag(kTagComment, annotation.get(), static_cast<int>(text));
     }
   }
 

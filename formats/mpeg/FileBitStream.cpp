@@ -16,12 +16,17 @@ void FileBitStream::SetRegion(u32 start, u32 length) {
 }
 
 u32 FileBitStream::Reset() {
-  platform::FileSeek(file_, dataStart_, platform::SeekOrigin::kBegin);
+  readError_ = 0;
   bytesLeft_ = dataLength_;
+  if (platform::FileSeek(file_, dataStart_, platform::SeekOrigin::kBegin) < 0) {
+    readError_ = platform::LastFileError();
+    bytesLeft_ = 0;
+  }
   readPtr_ = bufferEnd_;
   // Regions of 512 MiB or more cannot be counted in 32-bit bit positions;
   // such a stream is read up to that point.
   totalBits_ = dataLength_ < (1u << 29) ? dataLength_ * 8 : 0xFFFFFFF8u;
+  if (readError_ != 0) totalBits_ = 0;
   bitPos_ = 0;
   pending_.Clear();
   pastEnd_ = false;
@@ -32,7 +37,13 @@ bool FileBitStream::Refill() {
   const u32 want = bytesLeft_ < kBufferSize ? bytesLeft_ : kBufferSize;
   if (want == 0) return false;
   u32 got = 0;
-  if (!platform::FileRead(file_, buffer_, want, &got) || got == 0) {
+  const bool failed = !platform::FileRead(file_, buffer_, want, &got);
+  if (failed) {
+    // What a failed read delivered is not trusted.
+    readError_ = platform::LastFileError();
+    got = 0;
+  }
+  if (got == 0) {
     // The file ended (or failed) before the region did: the region ends here.
     const u64 missing = u64{bytesLeft_} * 8;
     totalBits_ = missing < totalBits_ ? static_cast<u32>(totalBits_ - missing) : 0;

@@ -36,6 +36,7 @@ class FileBitStream final : public BitStreamInput {
   u32 BitPosition() const override { return bitPos_; }
   bool AtEnd() const override { return bitPos_ >= totalBits_; }
   bool PastEnd() const override { return pastEnd_; }
+  int ReadError() const override { return readError_; }
   u32 ReadBytes(u8* out, u32 n) override;
 
  private:
@@ -53,6 +54,7 @@ class FileBitStream final : public BitStreamInput {
   u32 bitPos_ = 0;
   BitAccumulator pending_;
   bool pastEnd_ = false;
+  int readError_ = 0;
 };
 
 }  // namespace audio

@@ -26,10 +26,11 @@ constexpr u32 kGenreOffset = 127;
 
 }  // namespace
 
-u32 ReadId3v1Tag(platform::FileHandle file, u32 end, TaggedSource& tags) {
+u32 ReadId3v1Tag(platform::FileHandle file, u32 end, TaggedSource& tags, int* readError) {
   if (end <= kId3v1TagBytes) return end;
   u8 tag[kId3v1TagBytes];
-  if (platform::ReadAt(file, end - kId3v1TagBytes, tag, kId3v1TagBytes) != kId3v1TagBytes ||
+  if (platform::ReadAt(file, end - kId3v1TagBytes, tag, kId3v1TagBytes, readError) !=
+          kId3v1TagBytes ||
       std::memcmp(tag, "TAG", 3) != 0) {
     return end;
   }

@@ -164,8 +164,8 @@ void StoreGain(TaggedSource& tags, u32 word, u32 nameCode, int tag) {
 
 class FrameWalker {
  public:
-  FrameWalker(platform::FileHandle file, int version, TaggedSource& tags)
-      : file_(file), version_(version), tags_(tags) {}
+  FrameWalker(platform::FileHandle file, int version, TaggedSource& tags, int* readError)
+      : file_(file), version_(version), tags_(tags), readError_(readError) {}
 
   // Reads the frames in [position, end).
   void Walk(u64 position, u64 end);
@@ -178,6 +178,7 @@ class FrameWalker {
   platform::FileHandle file_;
   int version_;
   TaggedSource& tags_;
+  int* readError_;
   // A timestamp outranks a year frame and a comment frame a user text, in
   // whichever order the frames come.
   bool yearFromTimestamp_ = false;
@@ -189,7 +190,7 @@ void FrameWalker::Walk(u64 position, u64 end) {
   while (position < end) {
     if (end - position < headerBytes) return;
     u8 header[10] = {};
-    if (platform::ReadAt(file_, position, header, headerBytes) != headerBytes) return;
+    if (platform::ReadAt(file_, position, header, headerBytes, readError_) != headerBytes) return;
     if (header[0] == 0) return;  // padding
 
     char id[5] = {};
@@ -216,7 +217,7 @@ void FrameWalker::Walk(u64 position, u64 end) {
       skip = (header[9] & 0x0C) != 0;
       if ((header[9] & 0x01) != 0 && size > 4) {
         u8 field[4];
-        if (platform::ReadAt(file_, data, field, 4) != 4) return;
+        if (platform::ReadAt(file_, data, field, 4, readError_) != 4) return;
         data += 4;
         dataSize = size - 4;
         // The data length may not make the frame reach past its own bytes.
@@ -238,7 +239,8 @@ void FrameWalker::Walk(u64 position, u64 end) {
 
 void FrameWalker::ReadReplayGain(u64 data) {
   u8 bytes[kReplayGainBytes];
-  if (platform::ReadAt(file_, data, bytes, kReplayGainBytes) != kReplayGainBytes) return;
+  if (platform::ReadAt(file_, data, bytes, kReplayGainBytes, readError_) != kReplayGainBytes)
+    return;
   const u32 peakBits = ReadBe32(bytes);
   float peak;
   std::memcpy(&peak, &peakBits, sizeof peak);
@@ -260,7 +262,7 @@ void FrameWalker::ReadTextFrame(const char* id, const FrameEntry& entry, u64 dat
   std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[bytesToRead]);
   std::unique_ptr<char[]> text(new (std::nothrow) char[bytesToRead + 1]);
   if (!bytes || !text) return;
-  const u32 got = platform::ReadAt(file_, data, bytes.get(), bytesToRead);
+  const u32 got = platform::ReadAt(file_, data, bytes.get(), bytesToRead, readError_);
   if (got <= prefix) return;
 
   const u8 encoding = bytes[0];
@@ -311,9 +313,10 @@ void FrameWalker::StoreText(const char* id, const FrameEntry& entry, char* text,
 
 }  // namespace
 
-u32 ReadId3v2Tag(platform::FileHandle file, u32 start, TaggedSource& tags) {
+u32 ReadId3v2Tag(platform::FileHandle file, u32 start, TaggedSource& tags, int* readError) {
   u8 header[kTagHeaderBytes];
-  if (platform::ReadAt(file, start, header, kTagHeaderBytes) != kTagHeaderBytes) return start;
+  if (platform::ReadAt(file, start, header, kTagHeaderBytes, readError) != kTagHeaderBytes)
+    return start;
   if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xFF || header[4] == 0xFF) return start;
   for (int i = 6; i < 10; ++i) {
     if (header[i] >= 0x80) return start;
@@ -332,7 +335,7 @@ u32 ReadId3v2Tag(platform::FileHandle file, u32 start, TaggedSource& tags) {
   if (version == 4) {
     if ((flags & kExtendedHeaderFlag) != 0) {
       u8 extended[6];
-      if (platform::ReadAt(file, position, extended, 6) != 6) return end;
+      if (platform::ReadAt(file, position, extended, 6, readError) != 6) return end;
       // The size counts itself; one smaller than its own fields is not a
       // header that can be stepped over.
       const u32 size = ReadSyncsafe32(extended);
@@ -342,7 +345,7 @@ u32 ReadId3v2Tag(platform::FileHandle file, u32 start, TaggedSource& tags) {
     if ((flags & kFooterFlag) != 0) framesEnd -= kFooterBytes;
   } else if (version == 3 && (flags & kExtendedHeaderFlag) != 0) {
     u8 extended[10];
-    if (platform::ReadAt(file, position, extended, 10) != 10) return end;
+    if (platform::ReadAt(file, position, extended, 10, readError) != 10) return end;
     const u32 size = ReadBe32(extended);
     const u32 padding = ReadBe32(extended + 6);
     if (size < 6) return end;
@@ -350,7 +353,7 @@ u32 ReadId3v2Tag(platform::FileHandle file, u32 start, TaggedSource& tags) {
     if (position >= framesEnd || padding >= framesEnd - position) return end;
     framesEnd -= padding;
   }
-  FrameWalker(file, version, tags).Walk(position, framesEnd);
+  FrameWalker(file, version, tags, readError).Walk(position, framesEnd);
   return end;
 }
 

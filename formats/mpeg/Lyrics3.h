@@ -7,6 +7,7 @@
 namespace audio {
 
 // The offset of "LYRICSBEGIN" when a Lyrics3 block ends at `end`, else `end`.
-u32 FindLyrics3Start(platform::FileHandle file, u32 end);
+// A failed read sets `*readError` as platform::ReadAt does.
+u32 FindLyrics3Start(platform::FileHandle file, u32 end, int* readError = nullptr);
 
 }  // namespace audio

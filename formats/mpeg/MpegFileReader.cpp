@@ -41,9 +41,9 @@ void MpegFileReader::CreateDecoder() {
 
 void MpegFileReader::FindAudioRegion() {
   const FileHandle handle = file();
-  const u32 start = ReadId3v2Tag(handle, regionStart_, *this);
-  u32 end = ReadId3v1Tag(handle, regionStart_ + regionLength_, *this);
-  end = FindLyrics3Start(handle, end);
+  const u32 start = ReadId3v2Tag(handle, regionStart_, *this, &scanError_);
+  u32 end = ReadId3v1Tag(handle, regionStart_ + regionLength_, *this, &scanError_);
+  end = FindLyrics3Start(handle, end, &scanError_);
   regionStart_ = start;
   // Blocks that overlap (a tag at the end reaching into the one at the
   // start) leave no audio between them.
@@ -53,7 +53,7 @@ void MpegFileReader::FindAudioRegion() {
   }
   regionLength_ = end - start;
 
-  const XingGap gap = ReadXingGap(handle, regionStart_, regionLength_);
+  const XingGap gap = ReadXingGap(handle, regionStart_, regionLength_, &scanError_);
   xingGap_ = gap;
   xingFrameStart_ = regionStart_ + gap.frameOffset;
   if (!gap.found) return;
@@ -73,9 +73,11 @@ void MpegFileReader::FindAudioRegion() {
 
 ResultCode MpegFileReader::Open() {
   if (!decoder_) CreateDecoder();
+  if (scanError_ != 0) return ReadFailed(scanError_);
   if (!decoder_) return kUnknownError;
   StopSplit();
   decoder_->Restart();
+  if (input_->ReadError() != 0) return ReadFailed(input_->ReadError());
   if (input_->AtEnd()) {
     SetRefusal("no audio bytes between the tags");
     return kNoAudioData;
@@ -89,6 +91,8 @@ ResultCode MpegFileReader::Open() {
     total += static_cast<u32>(n);
     if (static_cast<u32>(n) > largest) largest = static_cast<u32>(n);
   }
+  // The stream ended where a read failed, not where the file does.
+  if (input_->ReadError() != 0) return ReadFailed(input_->ReadError());
   const i32 streamChannels = decoder_->maxChannels();
   const i32 streamRate = decoder_->sampleRate();
   if (total <= gapSamples_ || streamChannels < 1 || streamRate < 1) {
@@ -153,7 +157,10 @@ ResultCode MpegFileReader::Process() {
   const i32 decoded =
       splitting_ ? split_->DecodeFrame(frameBuffers_.get())
                  : decoder_->DecodeFrame(frameBuffers_.get(), true, static_cast<int>(channels));
-  if (decoded <= 0) return downstream->EndOfStream();
+  if (decoded <= 0) {
+    if (input_->ReadError() != 0) return ReadFailed(input_->ReadError());
+    return downstream->EndOfStream();
+  }
 
   u32 first = 0;
   u32 count = static_cast<u32>(decoded);

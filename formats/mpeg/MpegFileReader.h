@@ -71,6 +71,8 @@ class MpegFileReader : public FileReaderSource {
   u32 gapSamples_ = 0;
   u32 leadingSkip_ = 0;
   u32 skipLeft_ = 0;
+  // The first read of the tag scanners that failed (platform::LastFileError).
+  int scanError_ = 0;
   u32 regionStart_ = 0;
   u32 regionLength_ = 0;
   XingGap xingGap_;

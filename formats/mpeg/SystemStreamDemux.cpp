@@ -15,11 +15,15 @@ SystemStreamDemux::SystemStreamDemux(platform::FileHandle file, u32 fileSize)
 }
 
 u32 SystemStreamDemux::Reset() {
-  platform::FileSeek(file_, 0, platform::SeekOrigin::kBegin);
+  readError_ = 0;
   bitPos_ = 0;
   payloadLeft_ = 0;
   pending_.Clear();
   bytesLeft_ = fileSize_;
+  if (platform::FileSeek(file_, 0, platform::SeekOrigin::kBegin) < 0) {
+    readError_ = platform::LastFileError();
+    bytesLeft_ = 0;
+  }
   readPtr_ = bufferEnd_;
   expectPack_ = true;
   pastEnd_ = false;
@@ -40,7 +44,11 @@ u32 SystemStreamDemux::PeekByte() {
   if (readPtr_ == bufferEnd_) {
     const u32 want = bytesLeft_ < kBufferSize ? bytesLeft_ : kBufferSize;
     u32 got = 0;
-    if (want == 0 || !platform::FileRead(file_, buffer_, want, &got) || got == 0) {
+    if (want != 0 && !platform::FileRead(file_, buffer_, want, &got)) {
+      readError_ = platform::LastFileError();
+      got = 0;
+    }
+    if (got == 0) {
       MarkExhausted();
       return 0;
     }

@@ -28,6 +28,7 @@ class SystemStreamDemux final : public BitStreamInput {
   u32 BitPosition() const override { return bitPos_; }
   bool AtEnd() const override;
   bool PastEnd() const override { return pastEnd_; }
+  int ReadError() const override { return readError_; }
 
   // The stream ids found in the system header (0xB8, 0xB9 and 0 until one is
   // read). Only the audio id is used.
@@ -64,6 +65,7 @@ class SystemStreamDemux final : public BitStreamInput {
   u32 videoStreamId_ = 0xB9;
   u32 otherStreamId_ = 0;
   bool pastEnd_ = false;
+  int readError_ = 0;
 };
 
 }  // namespace audio

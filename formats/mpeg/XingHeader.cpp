@@ -58,12 +58,12 @@ u32 Clamp(u32 samples) {
 
 }  // namespace
 
-XingGap ReadXingGap(platform::FileHandle file, u32 start, u32 length) {
+XingGap ReadXingGap(platform::FileHandle file, u32 start, u32 length, int* readError) {
   XingGap gap;
   u32 n = length < kScanBytes ? length : kScanBytes;
   if (n <= kHeaderRoom) return gap;
   u8 bytes[kScanBytes];
-  n = platform::ReadAt(file, start, bytes, n);
+  n = platform::ReadAt(file, start, bytes, n, readError);
   if (n <= kHeaderRoom) return gap;
 
   u32 sync = 0;

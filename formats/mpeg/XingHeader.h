@@ -29,7 +29,7 @@ struct XingGap {
 };
 
 // Looks for a Xing or Info header in the first frame of the `length` bytes at
-// `start`.
-XingGap ReadXingGap(platform::FileHandle file, u32 start, u32 length);
+// `start`. A failed read sets `*readError` as platform::ReadAt does.
+XingGap ReadXingGap(platform::FileHandle file, u32 start, u32 length, int* readError = nullptr);
 
 }  // namespace audio

@@ -9,11 +9,11 @@
 
 namespace audio {
 
-void CueTable::Load(FileHandle file, u64 bodyOffset, u32 available) {
+void CueTable::Load(FileHandle file, u64 bodyOffset, u32 available, int* readError) {
   points_.reset();
   count_ = 0;
   u8 head[4];
-  if (available < 4 || platform::ReadAt(file, bodyOffset, head, 4) != 4) return;
+  if (available < 4 || platform::ReadAt(file, bodyOffset, head, 4, readError) != 4) return;
   // The count comes from the file: only points that lie within the chunk
   // are loaded, so it can neither allocate nor read beyond it.
   const u32 fitting = (available - 4) / kCuePointBytes;
@@ -29,7 +29,8 @@ void CueTable::Load(FileHandle file, u64 bodyOffset, u32 available) {
   u64 offset = bodyOffset + 4;
   while (loaded < wanted) {
     const u32 n = wanted - loaded < kPointsPerRead ? wanted - loaded : kPointsPerRead;
-    const u32 got = platform::ReadAt(file, offset, bytes, n * kCuePointBytes) / kCuePointBytes;
+    const u32 got =
+        platform::ReadAt(file, offset, bytes, n * kCuePointBytes, readError) / kCuePointBytes;
     for (u32 i = 0; i < got; ++i) {
       const u8* p = bytes + i * kCuePointBytes;
       CuePoint& point = points[loaded + i];
@@ -87,7 +88,7 @@ class TextBuilder {
 
 }  // namespace
 
-void CueTable::AddCuesTo(FileHandle file, TaggedSource* target) const {
+void CueTable::AddCuesTo(FileHandle file, TaggedSource* target, int* readError) const {
   // The entries are those AddCue would append one by one; building the list
   // once keeps a file with many cue points from costing quadratic time.
   TextBuilder list;
@@ -96,7 +97,7 @@ void CueTable::AddCuesTo(FileHandle file, TaggedSource* target) const {
     const CuePoint& point = points_[i];
     if (point.labelOffset == 0) continue;
     const u32 wanted = point.labelLength < kMaxLabelBytes ? point.labelLength : kMaxLabelBytes;
-    const u32 got = platform::ReadAt(file, point.labelOffset, label, wanted);
+    const u32 got = platform::ReadAt(file, point.labelOffset, label, wanted, readError);
     label[got] = '\0';
     char entry[kMaxLabelBytes + 32];
     int length = std::snprintf(entry, sizeof entry, "%s%u=\"", list.size() > 0 ? "," : "",

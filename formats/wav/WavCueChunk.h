@@ -32,13 +32,14 @@ class CueTable {
   // Replaces the table by the points of a cue body of `available` bytes at
   // `bodyOffset`. A point count beyond the body is cut to the points the body
   // holds.
-  void Load(FileHandle file, u64 bodyOffset, u32 available);
+  // A failed read sets `*readError` as platform::ReadAt does.
+  void Load(FileHandle file, u64 bodyOffset, u32 available, int* readError = nullptr);
   // Gives the first point with `identifier` the label of `length` bytes at
   // `textOffset`; a label without its point is ignored.
   void AttachLabel(u32 identifier, u64 textOffset, u32 length);
   // Appends one cue list entry per labelled point, in the order of the cue
-  // chunk.
-  void AddCuesTo(FileHandle file, TaggedSource* target) const;
+  // chunk. A failed read sets `*readError` as platform::ReadAt does.
+  void AddCuesTo(FileHandle file, TaggedSource* target, int* readError = nullptr) const;
 
   u32 count() const { return count_; }
   const CuePoint& point(u32 index) const { return points_[index]; }

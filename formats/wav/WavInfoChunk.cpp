@@ -42,11 +42,12 @@ bool TagToInfoId(int tag, u32* id) {
   return false;
 }
 
-void ReadInfoText(FileHandle file, u64 bodyOffset, u32 available, int tag, TaggedSource* target) {
+void ReadInfoText(FileHandle file, u64 bodyOffset, u32 available, int tag, TaggedSource* target,
+                  int* readError) {
   const u32 wanted = available < kMaxInfoTextBytes ? available : kMaxInfoTextBytes;
   std::unique_ptr<char[]> text(new (std::nothrow) char[wanted + 1]);
   if (!text) return;
-  const u32 got = platform::ReadAt(file, bodyOffset, text.get(), wanted);
+  const u32 got = platform::ReadAt(file, bodyOffset, text.get(), wanted, readError);
   target->SetTag(tag, text.get(), static_cast<int>(got));
 }
 

@@ -25,8 +25,10 @@ bool InfoIdToTag(u32 id, int* tag);
 bool TagToInfoId(int tag, u32* id);
 
 // Stores the text of an INFO entry whose body of `available` bytes starts at
-// `bodyOffset` in tag `tag` of `target`.
-void ReadInfoText(FileHandle file, u64 bodyOffset, u32 available, int tag, TaggedSource* target);
+// `bodyOffset` in tag `tag` of `target`. A failed read sets `*readError` as
+// platform::ReadAt does.
+void ReadInfoText(FileHandle file, u64 bodyOffset, u32 available, int tag, TaggedSource* target,
+                  int* readError = nullptr);
 
 // `tags` holds kTagCount texts (null or non-empty). The body of the INFO list
 // with its form type; its size field.

@@ -49,10 +49,13 @@ ResultCode WavReader::Open() {
   const i64 size = platform::FileSize(file());
   fileSize_ = size > 0 ? static_cast<u64>(size) : 0;
 
+  readError_ = 0;
   const ResultCode walk = WalkChunks(0, fileSize_, 0);
-  cues_.AddCuesTo(file(), this);
+  cues_.AddCuesTo(file(), this, &readError_);
   cues_ = CueTable();
 
+  // What a failed read left unread is no sign of a malformed file.
+  if (readError_ != 0) return ReadFailed(readError_);
   if (Failed(walk)) return walk;
   if (bitsPerSample == 0) {
     SetRefusal("no fmt chunk");
@@ -76,7 +79,7 @@ ResultCode WavReader::WalkChunks(u64 start, u64 end, int depth) {
   u64 pos = start;
   while (pos + kChunkHeaderBytes < end) {
     u8 header[kChunkHeaderBytes];
-    if (platform::ReadAt(file(), pos, header, kChunkHeaderBytes) != kChunkHeaderBytes) return kOk;
+    if (ReadAt(pos, header, kChunkHeaderBytes) != kChunkHeaderBytes) return kOk;
     const u32 id = ReadLe32(header);
     const u64 size = ChunkSize(id, ReadLe32(header + 4));
     // Odd-sized chunks are followed by a pad byte.
@@ -89,6 +92,10 @@ ResultCode WavReader::WalkChunks(u64 start, u64 end, int depth) {
     pos = next;
   }
   return kOk;
+}
+
+u32 WavReader::ReadAt(u64 offset, void* buffer, u32 size) {
+  return platform::ReadAt(file(), offset, buffer, size, &readError_);
 }
 
 u64 WavReader::ChunkSize(u32 id, u32 size) const {
@@ -118,7 +125,7 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u64 size, u64 next, int depth
     case kIdRiff:
     case kIdList: {
       u8 form[4];
-      if (available < 4 || platform::ReadAt(file(), body, form, 4) != 4) return kOk;
+      if (available < 4 || ReadAt(body, form, 4) != 4) return kOk;
       const u32 type = ReadLe32(form);
       if ((type == kIdWave || type == kIdInfo || type == kIdAdtl) && depth < kMaxListDepth) {
         return WalkChunks(body + 4, next, depth + 1);
@@ -132,8 +139,7 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u64 size, u64 next, int depth
     case kIdFact: {
       u8 bytes[kFactBytes];
       u32 count = ParseFactChunk(
-          bytes,
-          platform::ReadAt(file(), body, bytes, available < kFactBytes ? available : kFactBytes));
+          bytes, ReadAt(body, bytes, available < kFactBytes ? available : kFactBytes));
       // An RF64 fact count that defers to ds64 takes its sample count; one
       // too large to announce gives none, and the data size decides.
       if (rf64_ && count == kDeferredSize) {
@@ -143,35 +149,32 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u64 size, u64 next, int depth
       return kOk;
     }
     case kIdCue:
-      cues_.Load(file(), body, available);
+      cues_.Load(file(), body, available, &readError_);
       return kOk;
     case kIdLabl: {
       u8 bytes[4];
-      if (available >= 4 && platform::ReadAt(file(), body, bytes, 4) == 4) {
+      if (available >= 4 && ReadAt(body, bytes, 4) == 4) {
         cues_.AttachLabel(ReadLe32(bytes), body + 4, available - 4);
       }
       return kOk;
     }
     case kIdSmpl: {
       u8 bytes[kSmplMaxBytes];
-      const u32 got = platform::ReadAt(file(), body, bytes,
-                                       available < kSmplMaxBytes ? available : kSmplMaxBytes);
+      const u32 got = ReadAt(body, bytes, available < kSmplMaxBytes ? available : kSmplMaxBytes);
       ReadSmplChunk(bytes, got, this);
       return kOk;
     }
     case kIdRgad: {
       u8 bytes[kRgadBytes];
-      ReadRgadChunk(
-          bytes,
-          platform::ReadAt(file(), body, bytes, available < kRgadBytes ? available : kRgadBytes),
-          this);
+      ReadRgadChunk(bytes, ReadAt(body, bytes, available < kRgadBytes ? available : kRgadBytes),
+                    this);
       return kOk;
     }
     default: {
       // INFO texts are taken at any depth, not only inside LIST INFO.
       int tag;
       if ((id & 0xFFu) == 'I' && InfoIdToTag(id, &tag)) {
-        ReadInfoText(file(), body, available, tag, this);
+        ReadInfoText(file(), body, available, tag, this, &readError_);
       }
       return kOk;
     }
@@ -181,7 +184,7 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u64 size, u64 next, int depth
 ResultCode WavReader::OpenRf64(u64 body) {
   // The form type, then the ds64 chunk, which must come first.
   u8 head[4 + kChunkHeaderBytes + kDs64Bytes];
-  if (platform::ReadAt(file(), body, head, sizeof head) != sizeof head) return kInvalidFile;
+  if (ReadAt(body, head, sizeof head) != sizeof head) return kInvalidFile;
   if (ReadLe32(head) != kIdWave) return kOk;
   const u32 ds64Size = ReadLe32(head + 8);
   if (ReadLe32(head + 4) != kIdDs64 || !ParseDs64Chunk(head + 12, ds64Size, &ds64_)) {
@@ -194,8 +197,8 @@ ResultCode WavReader::OpenRf64(u64 body) {
   if (entries > kMaxDs64TableEntries) entries = kMaxDs64TableEntries;
   for (u32 i = 0; i < entries; ++i) {
     u8 entry[kDs64TableEntryBytes];
-    if (platform::ReadAt(file(), tableStart + u64{i} * kDs64TableEntryBytes, entry,
-                         kDs64TableEntryBytes) != kDs64TableEntryBytes) {
+    if (ReadAt(tableStart + u64{i} * kDs64TableEntryBytes, entry, kDs64TableEntryBytes) !=
+        kDs64TableEntryBytes) {
       break;
     }
     ParseDs64TableEntry(entry, &ds64_);
@@ -208,8 +211,8 @@ ResultCode WavReader::OpenRf64(u64 body) {
 
 ResultCode WavReader::ReadFmt(u64 body, u32 available) {
   u8 bytes[kFmtExtensibleBytes];
-  const u32 got = platform::ReadAt(
-      file(), body, bytes, available < kFmtExtensibleBytes ? available : kFmtExtensibleBytes);
+  const u32 got =
+      ReadAt(body, bytes, available < kFmtExtensibleBytes ? available : kFmtExtensibleBytes);
   WavFmt format;
   const ResultCode result = ParseFmtChunk(bytes, got, &format);
   if (Failed(result)) {

@@ -27,8 +27,12 @@ class WavReader : public FileReaderSource {
   ResultCode ReadData(u64 body, u64 size);
   // The real size of a chunk whose header gives `size`.
   u64 ChunkSize(u32 id, u32 size) const;
+  // Reads from the file, keeping the first failure in readError_.
+  u32 ReadAt(u64 offset, void* buffer, u32 size);
 
   u16 formatTag_ = 0;
+  // The system's code of the first read that failed while opening; 0 if none.
+  int readError_ = 0;
   u64 fileSize_ = 0;
   // Bytes of sample data the last data chunk holds within the file.
   u64 dataBytes_ = 0;
