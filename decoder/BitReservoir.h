@@ -30,6 +30,10 @@ class BitReservoir {
   // that a frame's main data starts with. It does not after a restart in the
   // middle of a stream, until enough frames have been read.
   bool HoldsMainDataBegin(u32 mainDataBegin) const { return mainDataBegin <= validBytes_; }
+  // Takes none of the bytes held as the stream's any more (a frame's main
+  // data showed damage): a later frame whose main data begins in them is
+  // passed over, as after a restart.
+  void Distrust() { validBytes_ = 0; }
 
   // The next `n` bits (0 to 32), first bit highest; bits past the held data
   // read as 0.

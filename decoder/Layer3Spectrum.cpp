@@ -85,7 +85,7 @@ inline void Store(double* values, u32 line, double v) {
 
 }  // namespace
 
-void DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, int sampleRateIndex,
+bool DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, int sampleRateIndex,
                           const u8* store, u32 scaleFactorBits, GranuleInfo* granuleInfo,
                           double* values) {
   GranuleInfo& gi = *granuleInfo;
@@ -111,6 +111,7 @@ void DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
     regionPairs[2] = bv - r2;
   }
   i32 budget = static_cast<i32>(gi.part2_3_length) - static_cast<i32>(scaleFactorBits);
+  if (budget < 0) return false;
 
   const bool shortBlocks = gi.blockType == 2;
   const BandMapEntry* map = maps.longMap;
@@ -129,8 +130,8 @@ void DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
   const double* power = tables.power;
 
   // Big values: pairs (x, y), a magnitude 15 extended by linbits, each
-  // nonzero magnitude followed by its sign. The big-value part does not watch
-  // the budget.
+  // nonzero magnitude followed by its sign. The budget is checked once, after
+  // them.
   bool mapExhausted = false;
   const int regions = shortBlocks ? 2 : 3;
   for (int r = 0; r < regions && !mapExhausted; ++r) {
@@ -183,6 +184,8 @@ void DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
     }
   }
 
+  if (budget < 0) return false;
+
   // Count1 part: quadruples of magnitudes 0 or 1, while the budget lasts.
   const HuffmanLookup& count1 = tables.count1[gi.count1TableSelect & 1];
   int quadruples = static_cast<int>((288 - bv) / 2);
@@ -234,6 +237,7 @@ void DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
   gi.maxSubband = maxb < 32 ? maxb : 32;
 
   if (budget > 0) reservoir.Skip(static_cast<u32>(budget));
+  return true;
 }
 
 }  // namespace audio

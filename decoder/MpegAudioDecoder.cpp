@@ -53,11 +53,17 @@ i32 MpegAudioDecoder::Restart() {
   reservoir_.Clear();
   allocTableId_ = -1;
   header_.layer = -1;
+  framesOut_ = 0;
   ClearFilters();
   framePending_ = false;
   silentFramesLeft_ = 0;
   silentSamples_ = 0;
-  framesOut_ = 0;
+  // A plan outlives the pass it was made from; the gaps of a pass without
+  // one are found afresh.
+  if (!gapsPlanned_) {
+    gapCount_ = 0;
+    gapsOverflowed_ = false;
+  }
   framesSeen_ = 0;
   recentFrameBytes_ = 0.0;
   firstBitrateIndex_ = 0;
@@ -68,6 +74,8 @@ i32 MpegAudioDecoder::Restart() {
 void MpegAudioDecoder::ClearFilters() {
   // The synthesis filters forget theirs with the next frame handed out.
   resetPending_ = true;
+  // In the middle of a stream, the next decoded frame fades in.
+  fadePending_ = framesOut_ > 0;
   std::memset(overlap_, 0, sizeof(overlap_));
   overlapChannels_ = 0;
 }
@@ -116,6 +124,54 @@ i32 MpegAudioDecoder::SelectAllocTable() {
   return allocTableLimit_;
 }
 
+u64 MpegAudioDecoder::GapFrames() {
+  if (gapsPlanned_) {
+    for (int i = 0; i < gapCount_; ++i) {
+      if (gaps_[i].frameIndex == framesSeen_) return gaps_[i].planned;
+    }
+  }
+  const u64 estimate = LostFrames();
+  if (gapsPlanned_) return estimate;
+  if (gapCount_ == kMaxGaps) {
+    gapsOverflowed_ = true;
+  } else {
+    gaps_[gapCount_++] = {framesSeen_, frame_.skippedBytes, estimate, estimate,
+                          frame_.header.SamplesPerFrame()};
+  }
+  return estimate;
+}
+
+i64 MpegAudioDecoder::SetAnnouncedFrames(u64 frames) {
+  if (gapsPlanned_ || frames == 0 || gapCount_ == 0 || gapsOverflowed_) return 0;
+  u64 estimated = 0;
+  u64 weight = 0;
+  for (int i = 0; i < gapCount_; ++i) {
+    estimated += gaps_[i].estimate;
+    weight += gaps_[i].skippedBytes;
+  }
+  const u64 found = framesOut_ - estimated;
+  if (frames < found || weight == 0) return 0;
+  const u64 lost = frames - found;
+  // A count far from what the bytes suggest is not this stream's (a header
+  // copied from another file, or frames missing at the end as well).
+  const u64 tolerance = 1 + estimated / 2;
+  if (lost + tolerance < estimated || lost > estimated + tolerance) return 0;
+  i64 samples = 0;
+  u64 weightBefore = 0;
+  u64 given = 0;
+  for (int i = 0; i < gapCount_; ++i) {
+    weightBefore += gaps_[i].skippedBytes;
+    // Shared by the bytes each gap lost, rounded so that the parts add up.
+    const u64 upTo = (lost * weightBefore * 2 + weight) / (2 * weight);
+    gaps_[i].planned = upTo - given;
+    given = upTo;
+    samples += (static_cast<i64>(gaps_[i].planned) - static_cast<i64>(gaps_[i].estimate)) *
+               gaps_[i].frameSamples;
+  }
+  gapsPlanned_ = true;
+  return samples;
+}
+
 u64 MpegAudioDecoder::LostFrames() const {
   const FrameHeader& h = frame_.header;
   double averageBytes = 0.0;
@@ -145,6 +201,18 @@ i32 MpegAudioDecoder::HandOut(SubbandFrame* frame, i32 samples) {
   }
   ++framesOut_;
   return samples;
+}
+
+void MpegAudioDecoder::FadeIn(SubbandFrame* frame, i32 samples) {
+  constexpr int kFadeSlots = 18;  // one Layer III granule
+  int slots = samples / kSubbands;
+  if (slots > kFadeSlots) slots = kFadeSlots;
+  for (int c = 0; c < frame->synthesized; ++c) {
+    for (int s = 0; s < slots; ++s) {
+      const double gain = (s + 0.5) / slots;
+      for (double& value : frame->slots[c][s]) value *= gain;
+    }
+  }
 }
 
 i32 MpegAudioDecoder::Silence(SubbandFrame* frame, int outCount, bool fill, i32 samples) {
@@ -184,7 +252,7 @@ i32 MpegAudioDecoder::DecodeSubbands(SubbandFrame* frame, bool fill, int bufferC
     if (!framePending_) {
       if (!sync_.Next(&frame_)) return 0;
       if (frame_.skippedBytes > 0 && framesOut_ > 0) {
-        const u64 lost = LostFrames();
+        const u64 lost = GapFrames();
         if (lost > 0) {
           // The frames in the gap are gone, and with them the main data that
           // the next Layer III frames point back into.
@@ -244,7 +312,13 @@ i32 MpegAudioDecoder::DecodeSubbands(SubbandFrame* frame, bool fill, int bufferC
         frame->fillFrom = header_.channels;
         frame->fillTo = outCount;
       }
+      // The first frame after lost or damaged ones starts without the
+      // filter histories it was coded against: what would have cancelled
+      // its first slots' aliasing is missing, and played as it is the onset
+      // can be louder than the stream. It fades in instead.
+      if (fadePending_) FadeIn(frame, samples);
     }
+    fadePending_ = false;
     return HandOut(frame, samples);
   }
 }
@@ -268,6 +342,13 @@ i32 MpegAudioDecoder::DecodeLayer1(SubbandFrame* frame, int outCount) {
     for (int c = 0; c < channels; ++c) scale[c][sb] = alloc[c][sb] != 0 ? input_->ReadBits(6) : 63;
   }
   if (input_->PastEnd()) return 0;
+  // Allocation 15 and scale-factor index 63 are forbidden: a frame that has
+  // them is damage, which would play as noise.
+  for (int c = 0; c < channels; ++c) {
+    for (int sb = 0; sb < kSubbands; ++sb) {
+      if (alloc[c][sb] == 15 || (alloc[c][sb] != 0 && scale[c][sb] == 63)) return kDamagedFrame;
+    }
+  }
 
   const ChannelPlan plan = PlanChannels(outCount);
   for (int slot = 0; slot < 12; ++slot) {
@@ -314,6 +395,7 @@ i32 MpegAudioDecoder::DecodeLayer2(SubbandFrame* frame, int outCount) {
   u32 alloc[2][kSubbands] = {};
   u32 selection[2][kSubbands] = {};
   u32 scale[2][3][kSubbands];
+  bool damaged = false;
   for (auto& channel : scale) {
     for (auto& part : channel) {
       for (u32& s : part) s = 63;
@@ -329,6 +411,12 @@ i32 MpegAudioDecoder::DecodeLayer2(SubbandFrame* frame, int outCount) {
     }
   }
   if (input_->PastEnd()) return 0;
+  // An allocation that names no quantiser is damage.
+  for (int c = 0; c < channels; ++c) {
+    for (int sb = 0; sb < limit; ++sb) {
+      if (alloc[c][sb] != 0 && allocTable_.entry[sb][alloc[c][sb]].steps == 0) return kDamagedFrame;
+    }
+  }
   for (int sb = 0; sb < limit; ++sb) {
     for (int c = 0; c < channels; ++c)
       selection[c][sb] = alloc[c][sb] != 0 ? input_->ReadBits(2) : 0;
@@ -355,9 +443,12 @@ i32 MpegAudioDecoder::DecodeLayer2(SubbandFrame* frame, int outCount) {
           *part[1] = *part[2] = input_->ReadBits(6);
           break;
       }
+      // Index 63 is forbidden.
+      if (*part[0] == 63 || *part[1] == 63 || *part[2] == 63) damaged = true;
     }
   }
   if (input_->PastEnd()) return 0;
+  if (damaged) return kDamagedFrame;
 
   const ChannelPlan plan = PlanChannels(outCount);
   for (int g = 0; g < 12; ++g) {
@@ -373,6 +464,8 @@ i32 MpegAudioDecoder::DecodeLayer2(SubbandFrame* frame, int outCount) {
           for (int t = 0; t < 3; ++t) sample[c][t][sb] = input_->ReadBits(static_cast<int>(e.bits));
         } else {
           u32 code = input_->ReadBits(static_cast<int>(e.bits));
+          // Three samples of `steps` levels each: a larger code is damage.
+          if (code >= e.steps * e.steps * e.steps) damaged = true;
           for (int t = 0; t < 3; ++t) {
             sample[c][t][sb] = code % e.steps;
             code /= e.steps;
@@ -384,6 +477,7 @@ i32 MpegAudioDecoder::DecodeLayer2(SubbandFrame* frame, int outCount) {
       }
     }
     if (input_->PastEnd()) return 0;
+    if (damaged) return kDamagedFrame;
     if (frame == nullptr) continue;
 
     // The group's three slots per channel.
@@ -436,6 +530,18 @@ i32 MpegAudioDecoder::DecodeLayer3(SubbandFrame* frame, int outCount) {
   reservoir_.Fill(static_cast<i32>(sideInfo_.mainDataBegin), mainDataBytes, *input_);
   if (input_->PastEnd()) return 0;
   if (!complete) return kSkipFrame;
+  // The granules' data must fit between where the main data begins and the
+  // end of the frame.
+  u32 codedBits = 0;
+  for (int gr = 0; gr < granules; ++gr) {
+    for (int c = 0; c < channels; ++c) codedBits += sideInfo_.granule[gr][c].part2_3_length;
+  }
+  const i64 mainDataBits =
+      (i64{sideInfo_.mainDataBegin} + (mainDataBytes > 0 ? mainDataBytes : 0)) * 8;
+  if (codedBits > mainDataBits) {
+    reservoir_.Distrust();
+    return kDamagedFrame;
+  }
   if (frame == nullptr) return granules * kGranuleLines;
 
   const ChannelPlan plan = PlanChannels(outCount);
@@ -449,8 +555,13 @@ i32 MpegAudioDecoder::DecodeLayer3(SubbandFrame* frame, int outCount) {
       GranuleInfo* gi = &sideInfo_.granule[gr][c];
       const u32 scaleBits =
           ReadLayer3ScaleFactors(reservoir_, header_, sideInfo_, gr, c, gi, store[c]);
-      DecodeLayer3Spectrum(reservoir_, tables, header_.sampleRateIndex, store[c], scaleBits, gi,
-                           values[c]);
+      if (!DecodeLayer3Spectrum(reservoir_, tables, header_.sampleRateIndex, store[c], scaleBits,
+                                gi, values[c])) {
+        // Played, it would be noise; the later frames that begin their main
+        // data in these bytes would be too.
+        reservoir_.Distrust();
+        return kDamagedFrame;
+      }
     }
     ProcessLayer3Stereo(header_, tables, store[1], &sideInfo_.granule[gr][0],
                         &sideInfo_.granule[gr][1], values[0], values[1]);

@@ -65,6 +65,18 @@ class MpegAudioDecoder {
   // `bufferCount`; a null `frame` only parses, as a null `channels` does.
   i32 DecodeSubbands(SubbandFrame* frame, bool fill, int bufferCount = kMaxChannels);
 
+  // The frames the stream says it holds (a Xing/Info or VBRI header: the
+  // audio frames, and the header's own frame when it is decoded too), for a
+  // decoder that has just made a whole pass over the stream. The frames that
+  // damage destroyed are then that count less the frames found, shared over
+  // the gaps by the bytes each lost, rather than each gap's estimate from its
+  // bytes (which the varying frame lengths of a VBR stream make uncertain).
+  // It holds for the passes after this call (a Restart keeps it); 0, or a
+  // count that does not fit what the pass found, leaves the estimates.
+  // Gives how many samples per channel the passes after it yield more (or,
+  // negative, fewer) than the pass just made.
+  i64 SetAnnouncedFrames(u64 frames);
+
   // With `mix` set, a stereo frame comes out as one channel, the mean of its
   // two, mixed before the synthesis filter bank: the filter bank is linear,
   // so one synthesis gives what two and a mean would, at half the cost.
@@ -91,10 +103,15 @@ class MpegAudioDecoder {
   void PrepareHeader();
   // How many frames the bytes passed over before the current frame held.
   u64 LostFrames() const;
+  // The silent frames for the gap before the current frame: as planned by
+  // SetAnnouncedFrames, or else LostFrames, which the pass records.
+  u64 GapFrames();
   // Forgets the filter histories, as after a gap in the stream.
   void ClearFilters();
   // Counts a frame of `samples` handed out in `frame` (null when parsing).
   i32 HandOut(SubbandFrame* frame, i32 samples);
+  // Fades in the first slots of a frame that starts afresh after a gap.
+  static void FadeIn(SubbandFrame* frame, i32 samples);
   // Hands out `samples` zeros for the buffers a frame would fill.
   i32 Silence(SubbandFrame* frame, int outCount, bool fill, i32 samples);
   // Layer decoders; each returns the samples per channel of the frame, 0
@@ -148,6 +165,21 @@ class MpegAudioDecoder {
   u64 silentFramesLeft_ = 0;
   i32 silentSamples_ = 0;
   u64 framesOut_ = 0;  // frames returned since Restart, silent ones included
+  // The gaps of the pass since Restart, in order, and the silent frames
+  // that each of the later passes gives them instead of the estimate.
+  struct Gap {
+    u64 frameIndex;  // framesSeen_ of the frame after the gap
+    u64 skippedBytes;
+    u64 estimate;  // frames that the bytes' length gave
+    u64 planned;   // frames given to the gap by the stream's own count
+    i32 frameSamples;
+  };
+  static constexpr int kMaxGaps = 64;
+  Gap gaps_[kMaxGaps];
+  int gapCount_ = 0;
+  bool gapsOverflowed_ = false;
+  // gaps_ holds the planned counts for the passes after SetAnnouncedFrames.
+  bool gapsPlanned_ = false;
   // Frames read since Restart and their recent mean length, for the length
   // of what damage destroyed.
   u64 framesSeen_ = 0;
@@ -162,6 +194,8 @@ class MpegAudioDecoder {
   SubbandFrame decoded_;
   // The next frame handed out tells the synthesis filters to start afresh.
   bool resetPending_ = true;
+  // The next decoded frame follows a gap or damage: it fades in.
+  bool fadePending_ = false;
   Layer3SideInfo sideInfo_;
   BitReservoir reservoir_;
   // IMDCT overlap of the previous granule, per channel, subband and line.

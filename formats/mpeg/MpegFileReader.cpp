@@ -68,6 +68,7 @@ void MpegFileReader::FindAudioRegion() {
     const u32 skipped = gap.frameOffset + gap.frameBytes;
     regionStart_ += skipped;
     regionLength_ -= skipped;
+    headerFrameSkipped_ = true;
   }
 }
 
@@ -93,6 +94,14 @@ ResultCode MpegFileReader::Open() {
   }
   // The stream ended where a read failed, not where the file does.
   if (input_->ReadError() != 0) return ReadFailed(input_->ReadError());
+  if (xingGap_.announcedFrames > 0) {
+    // Damage in a stream that counts its frames: the count tells how many
+    // the gaps lost. The header's frame is one of those decoded unless it
+    // was cut away.
+    const u64 expected = u64{xingGap_.announcedFrames} + (headerFrameSkipped_ ? 0 : 1);
+    const i64 change = decoder_->SetAnnouncedFrames(expected);
+    total = change < 0 && static_cast<u64>(-change) > total ? 0 : total + static_cast<u64>(change);
+  }
   const i32 streamChannels = decoder_->maxChannels();
   const i32 streamRate = decoder_->sampleRate();
   if (total <= gapSamples_ || streamChannels < 1 || streamRate < 1) {

@@ -76,6 +76,8 @@ class MpegFileReader : public FileReaderSource {
   u32 regionStart_ = 0;
   u32 regionLength_ = 0;
   XingGap xingGap_;
+  // The frame that holds the Xing/Info header is not part of the region.
+  bool headerFrameSkipped_ = false;
   u32 xingFrameStart_ = 0;
   ChannelBuffers frameBuffers_;
 };

@@ -12,6 +12,10 @@ constexpr u32 kScanBytes = 2048;
 constexpr u32 kHeaderRoom = 128;
 constexpr u32 kFlagFrames = 1, kFlagBytes = 2, kFlagSeekTable = 4, kFlagQuality = 8;
 constexpr u32 kLameExtensionBytes = 24;
+// Fraunhofer's header sits 32 bytes after the frame header, whatever the
+// mode; its frame count follows the version, delay, quality and byte count.
+constexpr u32 kVbriOffset = 36;
+constexpr u32 kVbriFramesOffset = 14;
 constexpr u32 kLargestPlausibleGap = 3000;
 
 constexpr u32 kVersion1 = 3, kVersionReserved = 1;
@@ -74,6 +78,13 @@ XingGap ReadXingGap(platform::FileHandle file, u32 start, u32 length, int* readE
   if (sync == n - kHeaderRoom) return gap;
 
   const u8* frame = bytes + sync;
+  const u32 vbri = sync + kVbriOffset;
+  if (vbri + kVbriFramesOffset + 4 <= n && std::memcmp(bytes + vbri, "VBRI", 4) == 0 &&
+      Layer3FrameBytes(frame) > 0) {
+    gap.announcedFrames = ReadBe32(bytes + vbri + kVbriFramesOffset);
+    gap.frameOffset = sync;
+    return gap;
+  }
   u32 at = sync + HeaderOffset(frame);
   if (at + 8 > n) return gap;
   if (std::memcmp(bytes + at, "Xing", 4) != 0 && std::memcmp(bytes + at, "Info", 4) != 0) {
@@ -81,7 +92,12 @@ XingGap ReadXingGap(platform::FileHandle file, u32 start, u32 length, int* readE
   }
   const u32 flags = ReadBe32(bytes + at + 4);
   at += 8;
-  if (flags & kFlagFrames) at += 4;
+  u32 announced = 0;
+  if (flags & kFlagFrames) {
+    if (at + 4 > n) return gap;
+    announced = ReadBe32(bytes + at);
+    at += 4;
+  }
   if (flags & kFlagBytes) at += 4;
   if (flags & kFlagSeekTable) at += 100;
   if (flags & kFlagQuality) at += 4;
@@ -93,6 +109,7 @@ XingGap ReadXingGap(platform::FileHandle file, u32 start, u32 length, int* readE
   gap.padding = Clamp((u32{extension[22] & 0x0Fu} << 8) | extension[23]);
   gap.frameOffset = sync;
   gap.frameBytes = Layer3FrameBytes(frame);
+  gap.announcedFrames = announced;
   return gap;
 }
 

@@ -22,6 +22,11 @@ struct XingGap {
   // its length in bytes; 0 when its length cannot be worked out.
   u32 frameOffset = 0;
   u32 frameBytes = 0;
+  // The audio frames the encoder wrote after the frame that holds the header,
+  // as a Xing/Info header (with its frame count) or Fraunhofer's VBRI header
+  // announces them; 0 when none is announced. A VBRI header does not make
+  // `found`: its frame is decoded like the others.
+  u32 announcedFrames = 0;
 
   // The samples that are not audio: the region's reported length is the
   // decoded length less this.
