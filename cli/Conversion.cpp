@@ -20,7 +20,6 @@
 #include "morphs/ChannelBrokerMorph.h"
 #include "morphs/ReadAheadMorph.h"
 #include "morphs/ResamplingMorph.h"
-#include "platform/File.h"
 #include "platform/FileIdentity.h"
 #include "platform/Module.h"
 
@@ -154,11 +153,7 @@ void ExplainFailure(const Options& options, const std::string& input, const std:
   if (!result->reason.empty()) return;
   switch (result->code) {
     case kCantOpenFile:
-      if (const char* kind = platform::NotRegularFileReason(input.c_str())) {
-        result->reason = kind;  // opening it to ask would block on a FIFO
-      } else {
-        result->reason = WhyCannotRead(input);
-      }
+      result->reason = WhyCannotRead(input);
       break;
     case kUnsupportedFileFormat:
       if (LibraryRegistry().FindWriterByExtension(output.c_str()) < 0) {

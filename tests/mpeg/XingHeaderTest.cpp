@@ -110,3 +110,46 @@ TEST(XingHeaderTest, FieldsPastTheScannedBytesAreNotRead) {
 
 }  // namespace
 }  // namespace audio::test
+
+namespace audio::test {
+namespace {
+
+Bytes WithBytesAt(Bytes frame, std::size_t at, const Bytes& bytes) {
+  std::copy(bytes.begin(), bytes.end(), frame.begin() + static_cast<std::ptrdiff_t>(at));
+  return frame;
+}
+
+TEST(XingHeaderTest, AnnouncedFrameCount) {
+  // The frame count follows the flags when flag 1 is set.
+  const Bytes xing = WithBytesAt(WithHeaderAt(SilentFrame(), 36, 3, 576, 1105), 44, Be32(1234));
+  const Bytes noCount = WithHeaderAt(SilentFrame(), 36, 2, 576, 1105);
+  // Fraunhofer's header: 32 bytes after the frame header, its frame count
+  // after version, delay, quality and byte count.
+  const Bytes vbri = WithBytesAt(
+      SilentFrame(), 36,
+      Join({Str("VBRI"), Bytes{0, 1, 0x09, 0x31, 0, 75}, Be32(200000), Be32(777), Bytes(8, 0)}));
+  struct Case {
+    const char* name;
+    Bytes file;
+    bool found;
+    u32 frames;
+  };
+  const Case cases[] = {
+      {"Xing with a frame count", Join({xing, SilentFrames(2)}), true, 1234},
+      {"Xing without one", Join({noCount, SilentFrames(2)}), true, 0},
+      {"VBRI", Join({vbri, SilentFrames(2)}), false, 777},
+      {"no header", SilentFrames(3), false, 0},
+  };
+  for (const Case& c : cases) {
+    ScratchFile scratch("xing.bin", c.file);
+    const XingGap gap = ReadXingGap(scratch.handle(), 0, static_cast<u32>(c.file.size()));
+    EXPECT_EQ(gap.found, c.found) << c.name;
+    EXPECT_EQ(gap.announcedFrames, c.frames) << c.name;
+    if (!c.found) {
+      EXPECT_EQ(gap.Total(), 0u) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace audio::test
