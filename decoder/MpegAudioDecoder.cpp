@@ -342,11 +342,12 @@ i32 MpegAudioDecoder::DecodeLayer1(SubbandFrame* frame, int outCount) {
     for (int c = 0; c < channels; ++c) scale[c][sb] = alloc[c][sb] != 0 ? input_->ReadBits(6) : 63;
   }
   if (input_->PastEnd()) return 0;
-  // Allocation 15 and scale-factor index 63 are forbidden: a frame that has
-  // them is damage, which would play as noise.
+  // Allocation 15 is forbidden: a frame that has it is damage, which would
+  // play as noise. (Scale-factor index 63 is outside the table too, but
+  // encoders write it for subbands that hold next to nothing.)
   for (int c = 0; c < channels; ++c) {
     for (int sb = 0; sb < kSubbands; ++sb) {
-      if (alloc[c][sb] == 15 || (alloc[c][sb] != 0 && scale[c][sb] == 63)) return kDamagedFrame;
+      if (alloc[c][sb] == 15) return kDamagedFrame;
     }
   }
 
@@ -443,12 +444,9 @@ i32 MpegAudioDecoder::DecodeLayer2(SubbandFrame* frame, int outCount) {
           *part[1] = *part[2] = input_->ReadBits(6);
           break;
       }
-      // Index 63 is forbidden.
-      if (*part[0] == 63 || *part[1] == 63 || *part[2] == 63) damaged = true;
     }
   }
   if (input_->PastEnd()) return 0;
-  if (damaged) return kDamagedFrame;
 
   const ChannelPlan plan = PlanChannels(outCount);
   for (int g = 0; g < 12; ++g) {

@@ -1,13 +1,16 @@
 // Frames whose header is intact but whose data cannot be what an encoder
 // wrote are silence of their length, as lost frames are, instead of noise:
-// Layer I allocation 15, Layer I and II scale-factor index 63, Layer III
-// granules whose data needs more bits than part2_3_length gives or than the
-// frame holds. CRCs stay unchecked: a wrong one changes nothing.
+// Layer I allocation 15, Layer II grouped codes beyond their three samples,
+// Layer III granules whose data needs more bits than part2_3_length gives or
+// than the frame holds. Scale-factor index 63 is not one of them: encoders
+// write it (twolame in the last frame of a stream). CRCs stay unchecked: a
+// wrong one changes nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,21 +71,18 @@ void SetBits(Bytes* stream, std::size_t bit, int count, std::uint32_t value) {
 }
 
 // Every byte of the frame after its header and CRC set to 0xFF: in Layer I
-// allocation 15, in Layer II scale-factor index 63.
+// allocation 15.
 void AllOnes(Bytes* stream, const FrameSpan& frame) {
   std::fill(stream->begin() + static_cast<std::ptrdiff_t>(BodyStart(*stream, frame.offset)),
             stream->begin() + static_cast<std::ptrdiff_t>(frame.offset + frame.bytes), 0xFF);
 }
 
-// Layer I: every allocation 1 (a valid one), every scale factor 63.
-void Layer1ScaleFactor63(Bytes* stream, const FrameSpan& frame) {
-  const Header h = HeaderAt(*stream, frame.offset);
-  const int channels = h.mono ? 1 : 2;
-  const int bound = h.mode == 1 ? 4 * (h.modeExtension + 1) : 32;
-  const int allocations = bound * channels + (32 - bound);
-  std::size_t bit = BodyStart(*stream, frame.offset) * 8;
-  for (int i = 0; i < allocations; ++i, bit += 4) SetBits(stream, bit, 4, 1);
-  for (int i = 0; i < 32 * channels; ++i, bit += 6) SetBits(stream, bit, 6, 63);
+// Random bytes after the header and CRC, as damage leaves them: a Layer II
+// frame then has grouped codes beyond their range.
+void RandomBody(Bytes* stream, const FrameSpan& frame) {
+  std::mt19937 rng(static_cast<unsigned>(frame.offset));
+  for (std::size_t i = BodyStart(*stream, frame.offset); i < frame.offset + frame.bytes; ++i)
+    (*stream)[i] = static_cast<std::uint8_t>(rng());
 }
 
 // Layer III part2_3_length of every granule and channel.
@@ -107,8 +107,9 @@ struct Case {
 TEST(DamagedFrame, ImpossibleFieldsMakeTheFrameSilence) {
   const Case cases[] = {
       {"Layer I allocation 15", {"l1-fl1", "l1-fl3", "l1-fl4", "l1-fl7"}, AllOnes},
-      {"Layer I scale-factor index 63", {"l1-fl1", "l1-fl4", "l1-fl7"}, Layer1ScaleFactor63},
-      {"Layer II scale-factor index 63", {"l2-fl10", "l2-fl12", "l2-fl13", "l2-test32"}, AllOnes},
+      {"Layer II random bytes",
+       {"l2-fl10", "l2-fl12", "l2-fl13", "l2-fl16", "l2-test32"},
+       RandomBody},
       {"Layer III big values past part2_3_length",
        {"l3-si", "l3-hecommon", "l3-he_48khz", "M2L3_compl24", "M2L3_noise"},
        [](Bytes* s, const FrameSpan& f) { SetPart23Lengths(s, f, 1); }},
