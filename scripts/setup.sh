@@ -52,6 +52,9 @@ packages+=(wine wine32:i386 wine32-preloader:i386 qemu-user-static wine64
 packages+=(clang libclang-rt-14-dev)
 # Reference tools and encoder libraries used by the tests and benchmarks.
 packages+=(ffmpeg sox libsox-fmt-all lame twolame libmp3lame-dev libtwolame-dev)
+# The benchmark's other peers: mpg123 for MP3 decoding, perf for instruction
+# counts that do not depend on the machine's load.
+packages+=(mpg123 linux-perf)
 # The packaging tests: pkg-config for a host built against an installed tree,
 # file for cpack's Debian package (dpkg-shlibdeps comes with build-essential),
 # lintian to check it as Debian checks its own.
