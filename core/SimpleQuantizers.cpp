@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "core/Kernels.h"
 #include "core/QuantizerKinds.h"
 #include "core/QuantizerMath.h"
 
@@ -83,70 +84,24 @@ void DitherQuantizer::Reset() {
   for (u32 c = 0; c < channels_; ++c) errors_[c] = 0.0f;
 }
 
-namespace {
-
-// Below 2^31 in magnitude a truncating conversion to i32 is exact, so it
-// gives trunc() without the library call.
-constexpr double kExactTruncLimit = 2147483648.0;
-
-// One dither step as in DitherQuantizer::Quantize, with `error` the
-// channel's carried error.
-inline i32 DitherStep(float x, double full, i32 high, i32 low, u32 seed, float* error) {
-  const double v = Scale(x, full) + quant::UnitNoise(seed) + *error;
-  if (std::fabs(v) < kExactTruncLimit) {
-    const i32 r = static_cast<i32>(v);
-    *error = static_cast<float>(v - static_cast<double>(r));
-    return r > high ? high : (r < low ? low : r);
-  }
-  const double r = Truncate(v);
-  *error = HeldError(v - r);
-  return Limit(r, full);
-}
-
-}  // namespace
-
 void DitherQuantizer::QuantizeFrames(const float* const* input, u32 first, u32 frames, int channels,
                                      int bits, i32* out) {
-  if (channels < 1 || static_cast<u32>(channels) > channels_) {
+  if (channels < 1 || channels > 2 || static_cast<u32>(channels) > channels_) {
     Quantizer::QuantizeFrames(input, first, frames, channels, bits, out);
     return;
   }
-  const double full = FullScale(bits);
-  const i32 high = static_cast<i32>(full - 1.0);
-  const i32 low = static_cast<i32>(-full);
-  u32 seed = seed_;
-  const u32 end = first + frames;
-  if (channels == 1) {
-    // The common mono and stereo cases keep their errors in registers.
-    const float* x = input[0];
-    float error = errors_[0];
-    for (u32 f = first; f < end; ++f) {
-      seed = quant::NextSeed(seed);
-      *out++ = DitherStep(x[f], full, high, low, seed, &error);
+  // The kernel runs until a value it cannot take the short way (beyond the
+  // i32 range, NaN); that frame goes through Quantize.
+  const auto dither = ActiveKernels().dither;
+  for (u32 f = 0; f < frames;) {
+    f += dither(input, first + f, frames - f, channels, bits, &seed_, errors_.get(),
+                out + f * static_cast<u32>(channels));
+    if (f == frames) break;
+    for (int c = 0; c < channels; ++c) {
+      out[f * static_cast<u32>(channels) + c] = Quantize(c, input[c][first + f], bits);
     }
-    errors_[0] = error;
-  } else if (channels == 2) {
-    const float* x0 = input[0];
-    const float* x1 = input[1];
-    float error0 = errors_[0];
-    float error1 = errors_[1];
-    for (u32 f = first; f < end; ++f) {
-      seed = quant::NextSeed(seed);
-      *out++ = DitherStep(x0[f], full, high, low, seed, &error0);
-      seed = quant::NextSeed(seed);
-      *out++ = DitherStep(x1[f], full, high, low, seed, &error1);
-    }
-    errors_[0] = error0;
-    errors_[1] = error1;
-  } else {
-    for (u32 f = first; f < end; ++f) {
-      for (int c = 0; c < channels; ++c) {
-        seed = quant::NextSeed(seed);
-        *out++ = DitherStep(input[c][f], full, high, low, seed, &errors_[c]);
-      }
-    }
+    ++f;
   }
-  seed_ = seed;
 }
 
 i32 DitherQuantizer::Quantize(int channel, float x, int bits) {

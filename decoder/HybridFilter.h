@@ -10,8 +10,9 @@ namespace audio {
 // Turns the 576 values of one channel and granule into 18 rows of 32
 // subband samples. `overlap` is the channel's 32 x 18 carry from the previous
 // granule and is updated. The values are altered by the alias reduction.
-// The long blocks' IMDCT runs in the widest form the processor offers (AVX
-// on x86-64); every form gives the baseline's bits.
+// The long blocks' IMDCT runs in the active kernel table's form (AVX on
+// x86-64 processors that have it), HybridFilterBaseline in the baseline
+// form; every form gives the baseline's bits.
 void HybridFilter(const GranuleInfo& gi, double* values, double (*overlap)[18], double (*rows)[32]);
 void HybridFilterBaseline(const GranuleInfo& gi, double* values, double (*overlap)[18],
                           double (*rows)[32]);

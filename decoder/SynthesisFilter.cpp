@@ -7,12 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/Kernels.h"
 #include "decoder/SynthesisWindow.h"
 #include "platform/CpuFeatures.h"
-
-#if AUDIO_AVX_DISPATCH
-#include <immintrin.h>
-#endif
 
 namespace audio {
 namespace {
@@ -63,8 +60,11 @@ const DctFactors& Factors() {
 }
 
 // DCT-II of N = 2^m values: out[j] = sum_k in[k] cos(j (2k + 1) pi / 2N).
+// The whole recursion is inlined into one body, where the compiler keeps the
+// halves in registers instead of passing arrays through memory to a call per
+// level; the operations and their order stay those written here.
 template <int N>
-void Dct(const double* in, double* out, const DctFactors& factors) {
+AUDIO_ALWAYS_INLINE void Dct(const double* in, double* out, const DctFactors& factors) {
   double even[N / 2];
   double odd[N / 2];
   const double* f = factors.For(N);
@@ -85,7 +85,7 @@ void Dct(const double* in, double* out, const DctFactors& factors) {
 }
 
 template <>
-void Dct<1>(const double* in, double* out, const DctFactors&) {
+AUDIO_ALWAYS_INLINE void Dct<1>(const double* in, double* out, const DctFactors&) {
   out[0] = in[0];
 }
 
@@ -103,61 +103,14 @@ const Window& SynthesisWindowTable() {
   return window;
 }
 
-// The windowed sums of one slot. Eight outputs at a time keep their sums in
-// registers over the 16 taps: four independent chains of vector additions
-// hide the latency of each, and still fit the eight vector registers of the
-// 32-bit build. Every sum adds its taps in the same order whatever the
-// grouping and the vector width.
-AUDIO_ALWAYS_INLINE void SumWindowTapsInline(const double* const* rows, const double* d,
-                                             double* sums) {
-  constexpr int kGroup = 8;
-  for (int j = 0; j < 32; j += kGroup) {
-    double s[kGroup] = {};
-    for (int i = 0; i < 16; ++i) {
-      const double* h = rows[i] + j;
-      const double* w = d + 32 * i + j;
-      for (int k = 0; k < kGroup; ++k) s[k] += w[k] * h[k];
-    }
-    for (int k = 0; k < kGroup; ++k) sums[j + k] = s[k];
-  }
-}
-
-#if AUDIO_AVX_DISPATCH
-// The same sums four lanes wide, all 32 at once in eight registers, which
-// gives eight independent chains of additions.
-AUDIO_TARGET_AVX void SumWindowTapsAvx(const double* const* rows, const double* d, double* sums) {
-  __m256d s[8];
-  for (__m256d& lanes : s) lanes = _mm256_setzero_pd();
-  for (int i = 0; i < 16; ++i) {
-    const double* h = rows[i];
-    const double* w = d + 32 * i;
-    for (int q = 0; q < 8; ++q) {
-      s[q] = _mm256_add_pd(s[q],
-                           _mm256_mul_pd(_mm256_loadu_pd(w + 4 * q), _mm256_loadu_pd(h + 4 * q)));
-    }
-  }
-  for (int q = 0; q < 8; ++q) _mm256_storeu_pd(sums + 4 * q, s[q]);
-}
-#endif
-
-using SumWindowTapsFunction = void (*)(const double* const*, const double*, double*);
-
-SumWindowTapsFunction ChooseSumWindowTaps() {
-#if AUDIO_AVX_DISPATCH
-  if (platform::CpuHasAvx()) return &SumWindowTapsAvx;
-#endif
-  return &SumWindowTapsBaseline;
-}
-
 }  // namespace
 
 void SumWindowTapsBaseline(const double* const* rows, const double* d, double* sums) {
-  SumWindowTapsInline(rows, d, sums);
+  BaselineKernels().sumWindowTaps(rows, d, sums);
 }
 
 void SumWindowTaps(const double* const* rows, const double* d, double* sums) {
-  static const SumWindowTapsFunction sum = ChooseSumWindowTaps();
-  sum(rows, d, sums);
+  ActiveKernels().sumWindowTaps(rows, d, sums);
 }
 
 void SynthesisFilter::Reset() {
@@ -186,7 +139,7 @@ void SynthesisFilter::Synthesize(const double* subbands, float* out) {
     rows[i] = history_ + ((offset_ + 32 * i + 64 * ((i + 1) / 2)) & 1023);
   }
   double sums[32];
-  SumWindowTaps(rows, d, sums);
+  ActiveKernels().sumWindowTaps(rows, d, sums);
   // Clipped to full scale, NaN to -1: min(1, sum) keeps a NaN, and
   // max(that, -1) turns it into -1. SSE2's minpd and maxpd are exactly
   // (a < b ? a : b) and (a > b ? a : b), so the vector form gives the bytes

@@ -20,9 +20,9 @@ class SynthesisFilter {
 };
 
 // The window step of a slot: sums[j] = sum over i < 16 of
-// window[32 i + j] * rows[i][j], each over ascending i. SumWindowTaps takes
-// the widest form the processor runs (AVX on x86-64); every form gives the
-// baseline's bits.
+// window[32 i + j] * rows[i][j], each over ascending i (the sumWindowTaps
+// kernel). SumWindowTaps takes the active kernel table's form, the baseline
+// form the baseline table's; every form gives the baseline's bits.
 void SumWindowTaps(const double* const* rows, const double* window, double* sums);
 void SumWindowTapsBaseline(const double* const* rows, const double* window, double* sums);
 

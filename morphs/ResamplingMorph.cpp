@@ -136,7 +136,7 @@ ResultCode ResamplingMorph::Start() {
   ResultCode result = ChooseInterpolation();
   if (Failed(result)) return result;
   PreparePhaseWeights();
-  dot_ = ChooseKernelDot();
+  dot_ = ActiveKernels().kernelDot;
 
   outputCapacity_ = outputBlockFrames_;
   if (Failed(output_.Allocate(channels_, static_cast<int>(outputCapacity_)))) {
@@ -295,24 +295,59 @@ ResultCode ResamplingMorph::ProduceFromCache(float* const* input, u32 start, u32
   const u64 slotStep = stepFraction_ / phaseUnit_;
   const u64 stride = 2 * static_cast<u64>(weightCapacity_);
   const KernelDotFunction dot = dot_;
+  const auto dot2 = ActiveKernels().kernelDot2;
+  const auto advance = [&](u64* slot, u64* position) {
+    *position += stepWhole_;
+    *slot += slotStep;
+    if (*slot >= slots) {
+      *slot -= slots;
+      ++*position;
+    }
+  };
+  const auto firstFrame = [&](u64 slot, u64 position) {
+    return start + static_cast<u32>(position) + 1 - static_cast<u32>(phaseCounts_[2 * slot]);
+  };
   u64 slot = offsetFraction_ / phaseUnit_;
   u64 position = offsetWhole_;
   while (position < count) {
     const double* kernel = phaseWeights_.get() + slot * stride;
     const int length = phaseCounts_[2 * slot + 1];
-    const u32 first =
-        start + static_cast<u32>(position) + 1 - static_cast<u32>(phaseCounts_[2 * slot]);
-    for (int c = 0; c < channels_; ++c) {
+    const u32 first = firstFrame(slot, position);
+    // Dot products go in pairs where they can (two channels, or two frames
+    // of one channel with kernels of one length): each pair's sums run side
+    // by side, and every value is the one a single product gives.
+    double pair[2];
+    if (channels_ == 1) {
+      u64 nextSlot = slot;
+      u64 nextPosition = position;
+      advance(&nextSlot, &nextPosition);
+      if (nextPosition < count && phaseCounts_[2 * nextSlot + 1] == length) {
+        dot2(kernel, input[0] + first, phaseWeights_.get() + nextSlot * stride,
+             input[0] + firstFrame(nextSlot, nextPosition), length, pair);
+        output_[0][produced_] = ClampSample(pair[0]);
+        ResultCode result = CountFrame();
+        if (Failed(result)) return result;
+        output_[0][produced_] = ClampSample(pair[1]);
+        result = CountFrame();
+        if (Failed(result)) return result;
+        slot = nextSlot;
+        position = nextPosition;
+        advance(&slot, &position);
+        continue;
+      }
+    }
+    int c = 0;
+    for (; c + 2 <= channels_; c += 2) {
+      dot2(kernel, input[c] + first, kernel, input[c + 1] + first, length, pair);
+      output_[c][produced_] = ClampSample(pair[0]);
+      output_[c + 1][produced_] = ClampSample(pair[1]);
+    }
+    for (; c < channels_; ++c) {
       output_[c][produced_] = ClampSample(dot(kernel, input[c] + first, length));
     }
     const ResultCode result = CountFrame();
     if (Failed(result)) return result;
-    position += stepWhole_;
-    slot += slotStep;
-    if (slot >= slots) {
-      slot -= slots;
-      ++position;
-    }
+    advance(&slot, &position);
   }
   offsetFraction_ = slot * phaseUnit_;
   offsetWhole_ = position - count;

@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/Kernels.h"
 #include "core/Quantizer.h"
 #include "core/QuantizerKinds.h"
 
@@ -403,25 +404,30 @@ TEST(QuantizerTest, BlockCallsGiveTheSampleBySampleResults) {
     }
     std::vector<const float*> input;
     for (auto& plane : planes) input.push_back(plane.data());
-    for (int mode : kAllModes) {
-      for (int bits : {8, 16, 24, 32}) {
-        auto single = Make(mode, channels);
-        auto block = Make(mode, channels);
-        std::vector<i32> expected;
-        for (u32 f = 0; f < kFrames; ++f) {
-          for (int c = 0; c < channels; ++c)
-            expected.push_back(single->Quantize(c, planes[c][f], bits));
+    // Each kernel table's forms of the block path (the single calls do not
+    // go through them).
+    for (const KernelTable* table : {&BaselineKernels(), &BestKernels()}) {
+      const ScopedKernels kernels(*table);
+      for (int mode : kAllModes) {
+        for (int bits : {8, 16, 24, 32}) {
+          auto single = Make(mode, channels);
+          auto block = Make(mode, channels);
+          std::vector<i32> expected;
+          for (u32 f = 0; f < kFrames; ++f) {
+            for (int c = 0; c < channels; ++c)
+              expected.push_back(single->Quantize(c, planes[c][f], bits));
+          }
+          std::vector<i32> actual(expected.size());
+          u32 done = 0;
+          for (u32 chunk = 1; done < kFrames; chunk = chunk * 3 + 1) {
+            const u32 count = std::min(chunk, kFrames - done);
+            block->QuantizeFrames(input.data(), done, count, channels, bits,
+                                  actual.data() + done * channels);
+            done += count;
+          }
+          ASSERT_EQ(actual, expected) << "mode " << mode << " bits " << bits << " channels "
+                                      << channels << " kernels " << table->name;
         }
-        std::vector<i32> actual(expected.size());
-        u32 done = 0;
-        for (u32 chunk = 1; done < kFrames; chunk = chunk * 3 + 1) {
-          const u32 count = std::min(chunk, kFrames - done);
-          block->QuantizeFrames(input.data(), done, count, channels, bits,
-                                actual.data() + done * channels);
-          done += count;
-        }
-        ASSERT_EQ(actual, expected)
-            << "mode " << mode << " bits " << bits << " channels " << channels;
       }
     }
   }

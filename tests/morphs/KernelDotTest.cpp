@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Kernels.h"
 #include "morphs/KernelDot.h"
 
 namespace audio {
@@ -55,6 +56,33 @@ TEST(KernelDot, MatchesTheFixedSummationOrderBitForBit) {
   }
   // The data is chosen so that the order matters, or the test proves nothing.
   EXPECT_GT(differentFromSerial, 100);
+}
+
+// The paired form gives each product's own value, in every kernel table,
+// whatever the two kernels and inputs.
+TEST(KernelDot, PairsGiveTheValuesOfSingleProducts) {
+  std::uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (static_cast<double>(seed >> 8) / (1 << 24) - 0.5);
+  };
+  std::vector<double> kernelA(300);
+  std::vector<double> kernelB(300);
+  std::vector<float> x(310);
+  for (double& w : kernelA) w = next() * (1 << (seed % 20));
+  for (double& w : kernelB) w = next() * (1 << (seed % 20));
+  for (float& v : x) v = static_cast<float>(next() / (1 << (seed % 12)));
+  for (const KernelTable* table : {&BaselineKernels(), &BestKernels()}) {
+    for (int count = 0; count <= 300; count += (count < 20 ? 1 : 7)) {
+      double pair[2];
+      // Overlapping inputs, as two frames of one channel have.
+      table->kernelDot2(kernelA.data(), x.data() + 1, kernelB.data(), x.data() + 3, count, pair);
+      ASSERT_EQ(Bits(pair[0]), Bits(ReferenceDot(kernelA.data(), x.data() + 1, count)))
+          << table->name << " " << count;
+      ASSERT_EQ(Bits(pair[1]), Bits(ReferenceDot(kernelB.data(), x.data() + 3, count)))
+          << table->name << " " << count;
+    }
+  }
 }
 
 TEST(KernelDot, EmptyAndShortKernels) {

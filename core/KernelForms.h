@@ -1,0 +1,24 @@
+// The forms behind the kernel tables (core/Kernels.h), one set per
+// instruction set. Only Kernels.cpp and the tests of single forms use them.
+#pragma once
+
+#include "core/Kernels.h"
+#include "platform/CpuFeatures.h"
+
+namespace audio::kernels {
+
+double KernelDotBaseline(const double* kernel, const float* x, int count);
+void KernelDot2Baseline(const double* kernelA, const float* xA, const double* kernelB,
+                        const float* xB, int count, double* out);
+void SumWindowTapsBaseline(const double* const* rows, const double* window, double* sums);
+void LongSubbandBaseline(const double (*dct18)[18], const double* in, const double* window,
+                         double* carry, double (*rows)[32], int s);
+u32 DitherBaseline(const float* const* input, u32 first, u32 frames, int channels, int bits,
+                   u32* seed, float* errors, i32* out);
+
+#if AUDIO_AVX_DISPATCH
+// Replaces the entries that have an AVX form.
+void UseAvxForms(KernelTable* table);
+#endif
+
+}  // namespace audio::kernels

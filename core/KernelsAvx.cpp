@@ -1,0 +1,249 @@
+// The AVX forms of the kernels, for x86-64 processors that have it. Each
+// adds the same terms in the same order as its baseline form, with products
+// and additions kept apart (no FMA): the wider registers only take fewer
+// instructions.
+#include "core/DitherLoop.h"
+#include "core/KernelForms.h"
+
+#if AUDIO_AVX_DISPATCH
+#include <immintrin.h>
+
+#include <cmath>
+
+namespace audio::kernels {
+namespace {
+
+// The baseline's eight partial sums in two 4-lane registers (sums 0-3 and
+// 4-7), combined as ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)).
+AUDIO_TARGET_AVX double KernelDotAvx(const double* kernel, const float* x, int count) {
+  __m256d low = _mm256_setzero_pd();
+  __m256d high = _mm256_setzero_pd();
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    low = _mm256_add_pd(
+        low, _mm256_mul_pd(_mm256_loadu_pd(kernel + k), _mm256_cvtps_pd(_mm_loadu_ps(x + k))));
+    high = _mm256_add_pd(high, _mm256_mul_pd(_mm256_loadu_pd(kernel + k + 4),
+                                             _mm256_cvtps_pd(_mm_loadu_ps(x + k + 4))));
+  }
+  const __m256d pairs = _mm256_add_pd(low, high);
+  const __m128d sum = _mm_add_pd(_mm256_castpd256_pd128(pairs), _mm256_extractf128_pd(pairs, 1));
+  double total = _mm_cvtsd_f64(sum) + _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+  for (; k < count; ++k) total += kernel[k] * static_cast<double>(x[k]);
+  return total;
+}
+
+// Two products as KernelDotAvx computes each, interleaved: four chains of
+// additions instead of two.
+AUDIO_TARGET_AVX void KernelDot2Avx(const double* kernelA, const float* xA, const double* kernelB,
+                                    const float* xB, int count, double* out) {
+  __m256d lowA = _mm256_setzero_pd();
+  __m256d highA = _mm256_setzero_pd();
+  __m256d lowB = _mm256_setzero_pd();
+  __m256d highB = _mm256_setzero_pd();
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    lowA = _mm256_add_pd(
+        lowA, _mm256_mul_pd(_mm256_loadu_pd(kernelA + k), _mm256_cvtps_pd(_mm_loadu_ps(xA + k))));
+    lowB = _mm256_add_pd(
+        lowB, _mm256_mul_pd(_mm256_loadu_pd(kernelB + k), _mm256_cvtps_pd(_mm_loadu_ps(xB + k))));
+    highA = _mm256_add_pd(highA, _mm256_mul_pd(_mm256_loadu_pd(kernelA + k + 4),
+                                               _mm256_cvtps_pd(_mm_loadu_ps(xA + k + 4))));
+    highB = _mm256_add_pd(highB, _mm256_mul_pd(_mm256_loadu_pd(kernelB + k + 4),
+                                               _mm256_cvtps_pd(_mm_loadu_ps(xB + k + 4))));
+  }
+  const __m256d pairsA = _mm256_add_pd(lowA, highA);
+  const __m256d pairsB = _mm256_add_pd(lowB, highB);
+  const __m128d sumA = _mm_add_pd(_mm256_castpd256_pd128(pairsA), _mm256_extractf128_pd(pairsA, 1));
+  const __m128d sumB = _mm_add_pd(_mm256_castpd256_pd128(pairsB), _mm256_extractf128_pd(pairsB, 1));
+  double totalA = _mm_cvtsd_f64(sumA) + _mm_cvtsd_f64(_mm_unpackhi_pd(sumA, sumA));
+  double totalB = _mm_cvtsd_f64(sumB) + _mm_cvtsd_f64(_mm_unpackhi_pd(sumB, sumB));
+  for (int j = k; j < count; ++j) totalA += kernelA[j] * static_cast<double>(xA[j]);
+  for (int j = k; j < count; ++j) totalB += kernelB[j] * static_cast<double>(xB[j]);
+  out[0] = totalA;
+  out[1] = totalB;
+}
+
+// All 32 window sums at once in eight registers: eight independent chains
+// of additions. Named registers rather than an array, which the compiler
+// would keep in memory, a store and a load on every addition's path.
+AUDIO_TARGET_AVX void SumWindowTapsAvx(const double* const* rows, const double* d, double* sums) {
+  __m256d s0 = _mm256_setzero_pd();
+  __m256d s1 = _mm256_setzero_pd();
+  __m256d s2 = _mm256_setzero_pd();
+  __m256d s3 = _mm256_setzero_pd();
+  __m256d s4 = _mm256_setzero_pd();
+  __m256d s5 = _mm256_setzero_pd();
+  __m256d s6 = _mm256_setzero_pd();
+  __m256d s7 = _mm256_setzero_pd();
+  for (int i = 0; i < 16; ++i) {
+    const double* h = rows[i];
+    const double* w = d + 32 * i;
+    s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_loadu_pd(w), _mm256_loadu_pd(h)));
+    s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_loadu_pd(w + 4), _mm256_loadu_pd(h + 4)));
+    s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_loadu_pd(w + 8), _mm256_loadu_pd(h + 8)));
+    s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_loadu_pd(w + 12), _mm256_loadu_pd(h + 12)));
+    s4 = _mm256_add_pd(s4, _mm256_mul_pd(_mm256_loadu_pd(w + 16), _mm256_loadu_pd(h + 16)));
+    s5 = _mm256_add_pd(s5, _mm256_mul_pd(_mm256_loadu_pd(w + 20), _mm256_loadu_pd(h + 20)));
+    s6 = _mm256_add_pd(s6, _mm256_mul_pd(_mm256_loadu_pd(w + 24), _mm256_loadu_pd(h + 24)));
+    s7 = _mm256_add_pd(s7, _mm256_mul_pd(_mm256_loadu_pd(w + 28), _mm256_loadu_pd(h + 28)));
+  }
+  _mm256_storeu_pd(sums, s0);
+  _mm256_storeu_pd(sums + 4, s1);
+  _mm256_storeu_pd(sums + 8, s2);
+  _mm256_storeu_pd(sums + 12, s3);
+  _mm256_storeu_pd(sums + 16, s4);
+  _mm256_storeu_pd(sums + 20, s5);
+  _mm256_storeu_pd(sums + 24, s6);
+  _mm256_storeu_pd(sums + 28, s7);
+}
+
+// y[j + 1] ... y[j + 4] from the registers holding y[j] ... y[j + 3] and
+// y[j + 4] ... y[j + 7].
+AUDIO_TARGET_AVX inline __m256d NextFour(__m256d low, __m256d high) {
+  const __m256d middle = _mm256_permute2f128_pd(low, high, 0x21);
+  return _mm256_shuffle_pd(low, middle, 0x5);
+}
+
+// The four lanes in reverse order.
+AUDIO_TARGET_AVX inline __m256d Reversed(__m256d v) {
+  return _mm256_permute_pd(_mm256_permute2f128_pd(v, v, 0x01), 0x5);
+}
+
+// Writes lanes 0 to `count` - 1 of `v` into rows[r][s], rows[r + 1][s], ...
+AUDIO_TARGET_AVX inline void StoreDown(__m256d v, int count, double (*rows)[32], int r, int s) {
+  const __m128d low = _mm256_castpd256_pd128(v);
+  const __m128d high = _mm256_extractf128_pd(v, 1);
+  _mm_storel_pd(&rows[r][s], low);
+  if (count > 1) _mm_storeh_pd(&rows[r + 1][s], low);
+  if (count > 2) _mm_storel_pd(&rows[r + 2][s], high);
+  if (count > 3) _mm_storeh_pd(&rows[r + 3][s], high);
+}
+
+// The long subband four lanes wide. Every y[j] adds its terms over ascending
+// m, and every output is one product of the window and a signed y plus the
+// carry, as in the baseline; the 18 values of y stay in registers, where a
+// pass through memory would stall on loads that straddle two wide stores.
+AUDIO_TARGET_AVX void LongSubbandAvx(const double (*dct18)[18], const double* in,
+                                     const double* window, double* carry, double (*rows)[32],
+                                     int s) {
+  __m256d y0 = _mm256_setzero_pd();  // y[0..3]
+  __m256d y1 = _mm256_setzero_pd();  // y[4..7]
+  __m256d y2 = _mm256_setzero_pd();  // y[8..11]
+  __m256d y3 = _mm256_setzero_pd();  // y[12..15]
+  __m128d y4 = _mm_setzero_pd();     // y[16..17]
+  for (int m = 0; m < 18; ++m) {
+    const __m256d x = _mm256_set1_pd(in[m]);
+    const double* c = dct18[m];
+    y0 = _mm256_add_pd(y0, _mm256_mul_pd(x, _mm256_loadu_pd(c)));
+    y1 = _mm256_add_pd(y1, _mm256_mul_pd(x, _mm256_loadu_pd(c + 4)));
+    y2 = _mm256_add_pd(y2, _mm256_mul_pd(x, _mm256_loadu_pd(c + 8)));
+    y3 = _mm256_add_pd(y3, _mm256_mul_pd(x, _mm256_loadu_pd(c + 12)));
+    y4 = _mm_add_pd(y4, _mm_mul_pd(_mm256_castpd256_pd128(x), _mm_loadu_pd(c + 16)));
+  }
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d y4wide = _mm256_insertf128_pd(_mm256_setzero_pd(), y4, 0);  // y16 y17 0 0
+  const double y16 = _mm_cvtsd_f64(y4);
+  const double y17 = _mm_cvtsd_f64(_mm_unpackhi_pd(y4, y4));
+  const double y8 = _mm256_cvtsd_f64(y2);
+
+  // raw[0..8] = window * y[9..17].
+  const __m256d raw0 = _mm256_mul_pd(_mm256_loadu_pd(window), NextFour(y2, y3));
+  const __m256d raw4 = _mm256_mul_pd(_mm256_loadu_pd(window + 4), NextFour(y3, y4wide));
+  const double raw8 = window[8] * y17;
+  // raw[9..26] = window * -y[17..0].
+  const double raw9 = window[9] * -y17;
+  const double raw10 = window[10] * -y16;
+  const __m256d raw11 =
+      _mm256_mul_pd(_mm256_loadu_pd(window + 11), _mm256_xor_pd(Reversed(y3), sign));
+  const __m256d raw15 =
+      _mm256_mul_pd(_mm256_loadu_pd(window + 15), _mm256_xor_pd(Reversed(y2), sign));
+  const __m256d raw19 =
+      _mm256_mul_pd(_mm256_loadu_pd(window + 19), _mm256_xor_pd(Reversed(y1), sign));
+  const __m256d raw23 =
+      _mm256_mul_pd(_mm256_loadu_pd(window + 23), _mm256_xor_pd(Reversed(y0), sign));
+  // raw[27..35] = window * -y[0..8].
+  const __m256d raw27 = _mm256_mul_pd(_mm256_loadu_pd(window + 27), _mm256_xor_pd(y0, sign));
+  const __m256d raw31 = _mm256_mul_pd(_mm256_loadu_pd(window + 31), _mm256_xor_pd(y1, sign));
+  const double raw35 = window[35] * -y8;
+
+  // Outputs 0 to 17 from the first half and the carry, before the carry
+  // takes the second half.
+  StoreDown(_mm256_add_pd(raw0, _mm256_loadu_pd(carry)), 4, rows, 0, s);
+  StoreDown(_mm256_add_pd(raw4, _mm256_loadu_pd(carry + 4)), 4, rows, 4, s);
+  rows[8][s] = raw8 + carry[8];
+  rows[9][s] = raw9 + carry[9];
+  rows[10][s] = raw10 + carry[10];
+  StoreDown(_mm256_add_pd(raw11, _mm256_loadu_pd(carry + 11)), 4, rows, 11, s);
+  const __m128d raw15low = _mm256_castpd256_pd128(raw15);
+  const __m128d raw15high = _mm256_extractf128_pd(raw15, 1);
+  const __m128d out15 = _mm_add_pd(raw15low, _mm_loadu_pd(carry + 15));
+  _mm_storel_pd(&rows[15][s], out15);
+  _mm_storeh_pd(&rows[16][s], out15);
+  rows[17][s] = _mm_cvtsd_f64(raw15high) + carry[17];
+
+  _mm_storeh_pd(carry, raw15high);  // raw[18]
+  _mm256_storeu_pd(carry + 1, raw19);
+  _mm256_storeu_pd(carry + 5, raw23);
+  _mm256_storeu_pd(carry + 9, raw27);
+  _mm256_storeu_pd(carry + 13, raw31);
+  carry[17] = raw35;
+}
+
+// The fraction from a truncating round (SSE4.1, which every AVX processor
+// has), a shorter path for the carried error than a conversion to an integer
+// and back; the integer itself comes off that path.
+// (Inlined into DitherAvx, std::trunc becomes the round instruction.)
+struct RoundedFraction {
+  AUDIO_ALWAYS_INLINE double operator()(double v, i32* r) const {
+    *r = static_cast<i32>(v);
+    return v - std::trunc(v);
+  }
+};
+
+AUDIO_TARGET_AVX u32 DitherAvx(const float* const* input, u32 first, u32 frames, int channels,
+                               int bits, u32* seed, float* errors, i32* out) {
+  if (channels == 1) {
+    return DitherMonoLoop(input, first, frames, bits, seed, errors, out, RoundedFraction());
+  }
+  // Two channels side by side, as in the baseline form.
+  const float* x0 = input[0] + first;
+  const float* x1 = input[1] + first;
+  const double full = quant::FullScale(bits);
+  const __m128d scale = _mm_set1_pd(full - 0.5);
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128i high = _mm_set1_epi32(static_cast<i32>(full - 1.0));
+  const __m128i low = _mm_set1_epi32(static_cast<i32>(-full));
+  __m128 e = _mm_setr_ps(errors[0], errors[1], 0.0f, 0.0f);
+  u32 s = *seed;
+  u32 f = 0;
+  for (; f < frames; ++f) {
+    const u32 next0 = quant::NextSeed(s);
+    const u32 next1 = quant::NextSeed(next0);
+    const __m128d v =
+        _mm_add_pd(StereoDitherBase(x0, x1, f, scale, half, next0, next1), _mm_cvtps_pd(e));
+    if (!BothExact(v)) break;
+    const __m128i r = _mm_cvttpd_epi32(v);
+    e = _mm_cvtpd_ps(_mm_sub_pd(v, _mm_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+    s = next1;
+    StoreLimited(r, low, high, out + 2 * f);
+  }
+  errors[0] = _mm_cvtss_f32(e);
+  errors[1] = _mm_cvtss_f32(_mm_shuffle_ps(e, e, 1));
+  *seed = s;
+  return f;
+}
+
+}  // namespace
+
+void UseAvxForms(KernelTable* table) {
+  table->name = "avx";
+  table->kernelDot = &KernelDotAvx;
+  table->kernelDot2 = &KernelDot2Avx;
+  table->sumWindowTaps = &SumWindowTapsAvx;
+  table->longSubband = &LongSubbandAvx;
+  table->dither = &DitherAvx;
+}
+
+}  // namespace audio::kernels
+
+#endif  // AUDIO_AVX_DISPATCH
