@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/ByteOrder.h"
 #include "core/ChannelBuffers.h"
@@ -134,20 +135,45 @@ ResultCode FileWriterSink::Prepare() {
       break;
   }
   outBuffer_.reset();
+  gather_ = false;
+  gathered_ = 0;
   // The block size comes from the upstream, ultimately from a file header.
   const u64 samples = u64{blockFrames} * static_cast<u32>(channels < 0 ? 0 : channels);
   const u64 bytes = samples * bytesPerSample;
   if (bytes == 0 || bytes > kMaxBlockBytes) return kOutOfMemory;
   samplesPerBlock = static_cast<u32>(samples);
   outBuffer_.reset(new (std::nothrow) u8[static_cast<size_t>(bytes)]);
+  blockBytes_ = bufferBytes_ = static_cast<u32>(bytes);
   return outBuffer_ ? kOk : kOutOfMemory;
+}
+
+ResultCode FileWriterSink::GatherSamples(u32 bytes) {
+  if (!outBuffer_) return kInvalidSequence;
+  // Whole blocks, at least two, or gathering gains nothing.
+  const u32 blocks = bytes / blockBytes_;
+  if (blocks < 2) return kOk;
+  std::unique_ptr<u8[]> buffer(new (std::nothrow) u8[static_cast<size_t>(blocks) * blockBytes_]);
+  if (!buffer) return kOutOfMemory;
+  outBuffer_ = std::move(buffer);
+  bufferBytes_ = blocks * blockBytes_;
+  gathered_ = 0;
+  gather_ = true;
+  return kOk;
+}
+
+ResultCode FileWriterSink::FlushSamples() {
+  const u32 size = gathered_;
+  gathered_ = 0;
+  return WriteBytes(outBuffer_.get(), size);
 }
 
 ResultCode FileWriterSink::Write(float** input, u32 frames) {
   if (frames == 0) return kOk;
   if (!outBuffer_ || frames > blockFrames) return kInvalidSequence;
   const int n = channels;
-  u8* out = outBuffer_.get();
+  // Gathered samples go behind the ones held; a block always fits.
+  u8* const data = outBuffer_.get() + gathered_;
+  u8* out = data;
   Quantizer* q = quantizer.get();
 
   switch (format_) {
@@ -198,7 +224,6 @@ ResultCode FileWriterSink::Write(float** input, u32 frames) {
   }
 
   const u32 count = frames * static_cast<u32>(n);
-  u8* data = outBuffer_.get();
   const bool integerFormat = format_ == SampleFormat::kPcm8 || format_ == SampleFormat::kPcm16 ||
                              format_ == SampleFormat::kPcm24 || format_ == SampleFormat::kPcm32;
   if (unsignedSamples && integerFormat) {
@@ -221,6 +246,12 @@ ResultCode FileWriterSink::Write(float** input, u32 frames) {
   }
   if (bigEndian) SwapSampleBytes(data, data, count, static_cast<int>(bytesPerSample));
 
+  if (gather_) {
+    writtenFrames += frames;
+    gathered_ += count * bytesPerSample;
+    // Written once another block might not fit.
+    return bufferBytes_ - gathered_ < blockBytes_ ? FlushSamples() : kOk;
+  }
   const ResultCode result = WriteBytes(data, count * bytesPerSample);
   if (Failed(result)) return result;
   writtenFrames += frames;

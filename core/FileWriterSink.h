@@ -63,6 +63,14 @@ class FileWriterSink : public PullSink {
  protected:
   // Writes raw bytes at the current position; kCantWriteFile on failure.
   ResultCode WriteBytes(const void* data, u32 size);
+  // Makes Write gather the samples of several blocks, up to about `bytes`,
+  // and write them in one piece (after Prepare). The writer then calls
+  // FlushSamples once the pump ends, whatever its result, before it looks at
+  // the file's position or writes anything else.
+  ResultCode GatherSamples(u32 bytes);
+  // Writes the gathered samples; kCantWriteFile on failure, and the samples
+  // that did not reach the file are dropped.
+  ResultCode FlushSamples();
   // Closes the output before the writer is destroyed (an encoder library may
   // need to reopen the finished file); file() is invalid afterwards.
   void CloseFile() { file_.Reset(); }
@@ -78,6 +86,12 @@ class FileWriterSink : public PullSink {
   SampleFormat format_ = SampleFormat::kPcm16;
   int copyBits_ = 0;
   std::unique_ptr<u8[]> outBuffer_;
+  // Bytes of outBuffer_, and of one block of samples in it.
+  u32 bufferBytes_ = 0;
+  u32 blockBytes_ = 0;
+  // Converted bytes not written yet (GatherSamples).
+  u32 gathered_ = 0;
+  bool gather_ = false;
 };
 
 }  // namespace audio

@@ -51,6 +51,8 @@ constexpr u64 kMaxRiffSize = 0xFFFFFFFFu;
 // Where the ds64 body lies in an RF64 file: behind "RF64", its size, "WAVE"
 // and the ds64 header.
 constexpr i64 kDs64BodyOffset = 12 + kChunkHeaderBytes;
+// How many bytes of samples are written at a time.
+constexpr u32 kGatherBytes = 256 * 1024;
 
 }  // namespace
 
@@ -134,8 +136,15 @@ ResultCode WavWriter::Run() {
   if (Failed(result)) return result;
   const i64 dataStart = dataHeader + kChunkHeaderBytes;
 
-  result = PullSink::Run();
+  // The samples reach the file in pieces of many blocks: far fewer calls
+  // into the system, and whole pages for it to fill.
+  result = GatherSamples(kGatherBytes);
   if (Failed(result)) return result;
+  result = PullSink::Run();
+  // What was gathered before a failure upstream still belongs in the file.
+  const ResultCode flushed = FlushSamples();
+  if (Failed(result)) return result;
+  if (Failed(flushed)) return flushed;
 
   const i64 dataEnd = CurrentPosition(out);
   if (dataEnd < dataStart) return kCantWriteFile;
