@@ -2,7 +2,9 @@
 // and round trips through the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "WavFixtures.h"
 #include "support/RoundingQuantizerTest.h"
@@ -99,6 +101,53 @@ TEST_F(WavWriterTest, PatchesTheFactCountWithTheFramesActuallyWritten) {
   EXPECT_EQ(GetLe32(file, chunks[1].offset + 8), 10u);
   EXPECT_EQ(FindChunk(chunks, "data")->size, 10u);
   EXPECT_EQ(GetLe32(file, 4), file.size() - 8);
+}
+
+// Fails with "Couldn't read from file" after handing out `blocks` blocks.
+class SourceFailingAfter : public FakeSource {
+ public:
+  SourceFailingAfter(Planar signal, u32 blockFrames, u32 blocks)
+      : FakeSource(std::move(signal), 8000, blockFrames), blocksLeft_(blocks) {}
+  ResultCode Process() override {
+    if (blocksLeft_ == 0) return kCantReadFile;
+    --blocksLeft_;
+    return FakeSource::Process();
+  }
+
+ private:
+  u32 blocksLeft_;
+};
+
+// The writer gathers many blocks before it writes them; a failure upstream
+// still leaves every sample delivered before it in the file, and the result
+// is the upstream's failure.
+TEST_F(WavWriterTest, SamplesBeforeAnUpstreamFailureStayInTheFile) {
+  constexpr u32 kBlockFrames = 100;
+  // None, one, fewer than one gathered piece, and several pieces and a rest.
+  for (u32 blocks : {0u, 1u, 7u, 3000u}) {
+    const Planar signal = Ramp(2, kBlockFrames * (blocks + 1));
+    SourceFailingAfter source(signal, kBlockFrames, blocks);
+    const std::string path = ScratchPath("upstream-failure.wav");
+    ASSERT_EQ(WriteWav(&source, path, "PCM 16-bit"), kCantReadFile) << blocks;
+    const Bytes file = ReadWholeFile(path);
+    const std::vector<ChunkInfo> chunks = ListChunks(file);
+    const ChunkInfo* data = FindChunk(chunks, "data");
+    ASSERT_NE(data, nullptr) << blocks;
+    const size_t sampleBytes = size_t{blocks} * kBlockFrames * 2 * 2;
+    ASSERT_EQ(file.size(), data->offset + 8 + sampleBytes) << blocks;
+
+    // The same samples as a run that does not fail writes.
+    FakeSource whole(signal, 8000, kBlockFrames);
+    const std::string wholePath = ScratchPath("upstream-whole.wav");
+    ASSERT_EQ(WriteWav(&whole, wholePath, "PCM 16-bit"), kOk);
+    const Bytes expected = ReadWholeFile(wholePath);
+    const std::vector<ChunkInfo> expectedChunks = ListChunks(expected);
+    const ChunkInfo* expectedData = FindChunk(expectedChunks, "data");
+    ASSERT_NE(expectedData, nullptr);
+    EXPECT_TRUE(std::equal(file.begin() + data->offset + 8, file.end(),
+                           expected.begin() + expectedData->offset + 8))
+        << blocks;
+  }
 }
 
 TEST_F(WavWriterTest, GivesOddSampleDataItsExactSizeAndAPadByte) {
