@@ -162,7 +162,8 @@ describe() {
 
 # The host's share of the time: the steal column of /proc/stat's cpu line
 # against all columns.
-cpu_times() { awk '/^cpu / { t = 0; for (i = 2; i <= NF; ++i) t += $i; print t, $9 }' /proc/stat; }
+# (Guest time is already counted in user time.)
+cpu_times() { awk '/^cpu / { t = 0; for (i = 2; i <= 9; ++i) t += $i; print t, $9 }' /proc/stat; }
 read -r total0 steal0 < <(cpu_times)
 
 printf '| job | peer | ours s | peer s | wall ratio | ours cpu s | peer cpu s | cpu ratio | ours 1-core s | peer 1-core s | 1-core ratio | ours MiB | peer MiB |\n'
@@ -203,4 +204,4 @@ done
 
 read -r total1 steal1 < <(cpu_times)
 awk -v t="$((total1 - total0))" -v s="$((steal1 - steal0))" \
-  'BEGIN { printf "\nsteal during the run: %.1f %% of the machine'\''s time\n", t > 0 ? 100 * s / t : 0 }'
+  'BEGIN { printf "\nsteal during the run: %.1f %% of the machine'\''s time\n", (t > 0 ? 100 * s / t : 0) }'
