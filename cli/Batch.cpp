@@ -16,6 +16,7 @@
 #include "cli/SubFormats.h"
 #include "cli/TempName.h"
 #include "platform/FileIdentity.h"
+#include "platform/Thread.h"
 
 namespace audio::cli {
 namespace {
@@ -212,10 +213,12 @@ int RunBatch(const Options& options) {
       }
     }
   };
-  std::vector<std::thread> threads;
-  for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
-  work();
-  for (std::thread& thread : threads) thread.join();
+  {
+    // A worker that cannot be started leaves its share to the others.
+    std::vector<platform::Thread> threads;
+    for (unsigned i = 1; i < workers; ++i) threads.push_back(platform::StartThread(work));
+    work();
+  }  // joins the workers
 
   const size_t failed = static_cast<size_t>(failures.load());
   const size_t skipped = static_cast<size_t>(skips.load());
