@@ -5,14 +5,13 @@
 // MpegAudioDecoder::DecodeFrame gives them.
 #pragma once
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
+#include "core/BoundedQueue.h"
 #include "decoder/FrameSynthesizer.h"
 #include "decoder/MpegAudioDecoder.h"
 #include "decoder/SubbandFrame.h"
+#include "platform/Thread.h"
 
 namespace audio {
 
@@ -43,7 +42,10 @@ class SplitFrameDecoder {
   i32 DecodeFrame(float* const* channels);
 
  private:
-  static void RunWorker(SplitFrameDecoder* self);
+  // Ring entries: those queued, the one the caller is synthesising and the
+  // one the worker is decoding into.
+  static constexpr int kRingFrames = kFramesAhead + 1;
+
   void Work();
 
   // The samples the worker synthesised for ring entry `index`, channel `c`.
@@ -60,19 +62,13 @@ class SplitFrameDecoder {
   FrameSynthesizer workerSynthesizer_;  // the worker's channels
   bool ended_ = false;                  // the caller has taken the end of the stream
 
-  // A ring of decoded frames: count_ of them from head_ on are ready.
+  // The ring of frames, and the queue of the ring entries decoded, in order.
+  // The worker fills the entries in turn; an entry comes round again only
+  // after the caller took the one after it, so it is free by then.
   std::unique_ptr<SubbandFrame[]> frames_;
   std::unique_ptr<float[]> pcm_;
-  std::mutex lock_;
-  std::condition_variable workerWake_;
-  std::condition_variable callerWake_;
-  int head_ = 0;
-  int count_ = 0;
-  bool stopping_ = false;
-  bool finished_ = false;  // the worker has queued the end of the stream
-  bool workerWaiting_ = false;
-  bool callerWaiting_ = false;
-  std::thread worker_;
+  BoundedQueue<int> decoded_{kFramesAhead};
+  platform::Thread worker_;
 };
 
 }  // namespace audio

@@ -1,10 +1,9 @@
 #include "morphs/ReadAheadMorph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
-#include <system_error>
-
-#include "platform/ThreadEntry.h"
+#include <utility>
 
 namespace audio {
 namespace {
@@ -36,10 +35,6 @@ ReadAheadMorph::~ReadAheadMorph() {
   StopWorker();
 }
 
-AUDIO_THREAD_ENTRY void ReadAheadMorph::RunWorker(ReadAheadMorph* self) {
-  self->Work();
-}
-
 StreamFormat ReadAheadMorph::GetFormat() {
   std::lock_guard<std::mutex> guard(upstreamLock_);
   return Morph::GetFormat();
@@ -57,16 +52,22 @@ u32 ReadAheadMorph::GetChannelMask() {
 
 u32 ReadAheadMorph::Seek(u32 frame) {
   std::lock_guard<std::mutex> guard(upstreamLock_);
-  {
-    // What was read ahead belongs to the old position.
-    std::lock_guard<std::mutex> queue(lock_);
-    while (!ready_.empty()) {
-      spare_.push_back(std::move(ready_.front()));
-      ready_.pop_front();
-    }
-  }
-  changed_.notify_all();
+  // What was read ahead belongs to the old position.
+  ready_.Drain([this](std::unique_ptr<Block> block) { Recycle(std::move(block)); });
   return Morph::Seek(frame);
+}
+
+std::unique_ptr<ReadAheadMorph::Block> ReadAheadMorph::TakeSpare() {
+  std::lock_guard<std::mutex> guard(spareLock_);
+  if (spare_.empty()) return nullptr;
+  std::unique_ptr<Block> block = std::move(spare_.back());
+  spare_.pop_back();
+  return block;
+}
+
+void ReadAheadMorph::Recycle(std::unique_ptr<Block> block) {
+  std::lock_guard<std::mutex> guard(spareLock_);
+  spare_.push_back(std::move(block));
 }
 
 ResultCode ReadAheadMorph::Start() {
@@ -78,67 +79,40 @@ ResultCode ReadAheadMorph::Start() {
   channels_ = static_cast<int>(input.channels);
   blockFrames_ = std::max<u32>(input.blockFrames, 1);
   blocksAhead_ = BlocksAhead(input.channels, blockFrames_);
-  {
-    std::lock_guard<std::mutex> queue(lock_);
-    while (!ready_.empty()) {
-      spare_.push_back(std::move(ready_.front()));
-      ready_.pop_front();
-    }
-    ended_ = false;
-    finished_ = false;
-    stopping_ = false;
-    failure_ = kOk;
-  }
+  ready_.Drain([this](std::unique_ptr<Block> block) { Recycle(std::move(block)); });
+  ready_.Reset(blocksAhead_);
   const ResultCode result = up->Start();
   if (Failed(result)) return result;
+  // Set first: the worker's first Write may come before StartThread returns.
   threaded_ = true;
-  try {
-    worker_ = std::thread(&ReadAheadMorph::RunWorker, this);
-  } catch (const std::system_error&) {
-    // Without a thread the stage simply passes everything through.
-    threaded_ = false;
-  }
-  workerStarted_ = threaded_;
+  worker_ = platform::StartThread([this] { Work(); });
+  workerStarted_ = worker_.joinable();
+  // Without a thread the stage simply passes everything through.
+  if (!workerStarted_) threaded_ = false;
   return result;
 }
 
 void ReadAheadMorph::Work() {
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> queue(lock_);
-      if (ready_.size() >= blocksAhead_) {
-        // Resumes once half the queue is free: the threads then trade blocks
-        // in batches instead of waking each other for every one.
-        workerWaiting_ = true;
-        changed_.wait(queue, [this] { return stopping_ || ready_.size() <= blocksAhead_ / 2; });
-        workerWaiting_ = false;
-      }
-      if (stopping_) break;
-    }
+  ResultCode failure = kOk;
+  while (ready_.WaitForRoom()) {
     ResultCode result;
     {
       std::lock_guard<std::mutex> guard(upstreamLock_);
       result = Morph::Process();
     }
-    std::lock_guard<std::mutex> queue(lock_);
-    if (Failed(result) && Succeeded(failure_)) failure_ = result;
-    if (Failed(result) || ended_) break;
+    if (Failed(result)) {
+      failure = result;
+      break;
+    }
+    if (ready_.ended()) break;
   }
-  {
-    std::lock_guard<std::mutex> queue(lock_);
-    finished_ = true;
-  }
-  changed_.notify_all();
+  ready_.Close(failure);
 }
 
 void ReadAheadMorph::StopWorker() {
   if (!worker_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> queue(lock_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  worker_.join();
+  ready_.Stop();
+  worker_.Join();
 }
 
 ResultCode ReadAheadMorph::Write(float** channels, u32 frames) {
@@ -147,15 +121,8 @@ ResultCode ReadAheadMorph::Write(float** channels, u32 frames) {
   // a caller's query may be waiting for it to come out.
   for (u32 done = 0; done < frames;) {
     const u32 count = std::min(frames - done, blockFrames_);
-    std::unique_ptr<Block> block;
-    {
-      std::lock_guard<std::mutex> queue(lock_);
-      if (stopping_) return kCancelled;
-      if (!spare_.empty()) {
-        block = std::move(spare_.back());
-        spare_.pop_back();
-      }
-    }
+    if (ready_.stopped()) return kCancelled;
+    std::unique_ptr<Block> block = TakeSpare();
     if (!block) {
       block.reset(new (std::nothrow) Block);
       if (!block || Failed(block->data.Allocate(channels_, static_cast<int>(blockFrames_)))) {
@@ -164,13 +131,7 @@ ResultCode ReadAheadMorph::Write(float** channels, u32 frames) {
     }
     CopyChannelBuffers(block->data.get(), 0, channels, done, count, channels_);
     block->frames = count;
-    bool wake = false;
-    {
-      std::lock_guard<std::mutex> queue(lock_);
-      ready_.push_back(std::move(block));
-      wake = callerWaiting_ && ready_.size() >= CallerBatch();
-    }
-    if (wake) changed_.notify_all();
+    if (!ready_.Push(std::move(block))) return kCancelled;
     done += count;
   }
   return kOk;
@@ -178,11 +139,7 @@ ResultCode ReadAheadMorph::Write(float** channels, u32 frames) {
 
 ResultCode ReadAheadMorph::EndOfStream() {
   if (!threaded_) return Morph::EndOfStream();
-  {
-    std::lock_guard<std::mutex> queue(lock_);
-    ended_ = true;
-  }
-  changed_.notify_all();
+  ready_.EndOfStream();
   return kOk;
 }
 
@@ -191,47 +148,21 @@ ResultCode ReadAheadMorph::Process() {
   Sink* down = downstream();
   if (down == nullptr) return kInvalidSequence;
   std::unique_ptr<Block> block;
-  bool ended = false;
-  bool wakeWorker = false;
-  ResultCode failure = kOk;
-  {
-    std::unique_lock<std::mutex> queue(lock_);
-    if (ready_.empty() && !ended_ && !finished_) {
-      // Waits for a batch of blocks, or the end, rather than for the next one.
-      callerWaiting_ = true;
-      changed_.wait(queue,
-                    [this] { return ready_.size() >= CallerBatch() || ended_ || finished_; });
-      callerWaiting_ = false;
-    }
-    if (!ready_.empty()) {
-      block = std::move(ready_.front());
-      ready_.pop_front();
-      wakeWorker = workerWaiting_ && ready_.size() <= blocksAhead_ / 2;
-    } else if (ended_) {
-      ended = true;
-    } else {
-      failure = Failed(failure_) ? failure_ : kInvalidSequence;
-    }
-  }
-  if (wakeWorker) changed_.notify_all();
-  if (block) {
+  if (ready_.Pop(&block)) {
     const ResultCode result = down->Write(block->data.get(), block->frames);
-    {
-      std::lock_guard<std::mutex> queue(lock_);
-      spare_.push_back(std::move(block));
-    }
+    Recycle(std::move(block));
     if (Failed(result)) StopWorker();
     return result;
   }
   // The upstream is left alone before anything downstream may query it.
   StopWorker();
   threaded_ = false;
-  if (!ended) return failure;
+  const ResultCode failure = ready_.failure();
+  if (!ready_.ended()) return Failed(failure) ? failure : kInvalidSequence;
   // An upstream may end the stream and still fail the same call; the caller
   // sees both, as without the worker.
   const ResultCode result = down->EndOfStream();
-  std::lock_guard<std::mutex> queue(lock_);
-  return Failed(failure_) ? failure_ : result;
+  return Failed(failure) ? failure : result;
 }
 
 }  // namespace audio

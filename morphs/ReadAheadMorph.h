@@ -4,17 +4,15 @@
 // same bit for bit as without it; it only lets two cores share the work.
 #pragma once
 
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <cstddef>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "core/BoundedQueue.h"
 #include "core/ChannelBuffers.h"
 #include "core/Morph.h"
+#include "platform/Thread.h"
 
 namespace audio {
 
@@ -57,11 +55,11 @@ class ReadAheadMorph : public Morph {
     u32 frames = 0;
   };
 
-  // Blocks the caller waits for once the queue ran empty.
-  size_t CallerBatch() const { return std::max<size_t>(blocksAhead_ / 2, 1); }
-  static void RunWorker(ReadAheadMorph* self);
   void Work();
   void StopWorker();
+  // Blocks are used again rather than made anew for every step.
+  std::unique_ptr<Block> TakeSpare();
+  void Recycle(std::unique_ptr<Block> block);
 
   // Set before the worker starts and cleared after it stopped.
   bool threaded_ = false;
@@ -73,18 +71,12 @@ class ReadAheadMorph : public Morph {
   // Held by the worker while it is inside the upstream.
   std::mutex upstreamLock_;
 
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::deque<std::unique_ptr<Block>> ready_;
+  // The blocks ready for the caller, the upstream's end and failure after them.
+  BoundedQueue<std::unique_ptr<Block>> ready_;
+  std::mutex spareLock_;
   std::vector<std::unique_ptr<Block>> spare_;
-  bool ended_ = false;     // the upstream's end of stream is queued
-  bool finished_ = false;  // the worker has left its loop
-  bool stopping_ = false;  // the caller asks the worker to leave
-  bool workerWaiting_ = false;
-  bool callerWaiting_ = false;
-  ResultCode failure_ = kOk;  // the upstream's failure, after the ready blocks
 
-  std::thread worker_;
+  platform::Thread worker_;
 };
 
 // Whether conversions put a ReadAheadMorph after their reader: process-wide,
