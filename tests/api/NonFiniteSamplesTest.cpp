@@ -11,7 +11,7 @@
 
 #include "api/AudioConverter.h"
 #include "api/LibraryRegistry.h"
-#include "core/Quantizer.h"
+#include "support/ScopedQuantizerMode.h"
 #include "support/TestSupport.h"
 
 namespace audio {
@@ -167,13 +167,7 @@ const PathCase kPaths[] = {
 
 class NonFiniteSamples : public testing::Test {
  protected:
-  void SetUp() override {
-    savedMode_ = GetQuantizerMode();
-    SetQuantizerMode(0);  // plain rounding, so silence is exact
-  }
-  void TearDown() override { SetQuantizerMode(savedMode_); }
-
-  int savedMode_ = 1;
+  const test::ScopedQuantizerMode quantizer_{0};  // plain rounding, so silence is exact
 };
 
 ResultCode ConvertPath(const std::string& in, const PathCase& c) {

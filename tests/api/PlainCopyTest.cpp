@@ -12,6 +12,7 @@
 #include "core/CopyQuantizer.h"
 #include "core/Quantizer.h"
 #include "core/SampleFormat.h"
+#include "support/ScopedQuantizerMode.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -96,12 +97,7 @@ Bytes SampleBytes(const Bytes& file, bool au, size_t size) {
                file.begin() + static_cast<long>(start + size));
 }
 
-class PlainCopy : public ::testing::Test {
- protected:
-  void TearDown() override { audio::SetQuantizerMode(1); }
-};
-
-TEST_F(PlainCopy, SameWidthCopiesAreBitExactInEveryQuantizerMode) {
+TEST(PlainCopy, SameWidthCopiesAreBitExactInEveryQuantizerMode) {
   for (const bool au : {false, true}) {
     for (const int bits : {8, 16, 24}) {
       const std::vector<std::int32_t> samples = Samples(bits, 20000);
@@ -110,7 +106,7 @@ TEST_F(PlainCopy, SameWidthCopiesAreBitExactInEveryQuantizerMode) {
       audio::test::WriteWholeFile(in, original);
       const std::string format = "PCM " + std::to_string(bits) + "-bit";
       for (const int mode : {0, 1, 2, 3, 5, 6, 7, 9}) {
-        audio::SetQuantizerMode(mode);
+        const audio::test::ScopedQuantizerMode quantizer(mode);
         const std::string out = audio::test::ScratchPath(au ? "copy-out.au" : "copy-out.wav");
         audio::AudioConverter converter(audio::LibraryRegistry());
         ASSERT_EQ(converter.Convert(in.c_str(), out.c_str(), format.c_str(), 0, 0,
@@ -125,7 +121,7 @@ TEST_F(PlainCopy, SameWidthCopiesAreBitExactInEveryQuantizerMode) {
   }
 }
 
-TEST_F(PlainCopy, WiderOutputsAppendZeroBits) {
+TEST(PlainCopy, WiderOutputsAppendZeroBits) {
   const struct {
     int from;
     int to;
@@ -151,7 +147,7 @@ TEST_F(PlainCopy, WiderOutputsAppendZeroBits) {
   }
 }
 
-TEST_F(PlainCopy, ChangedStreamsStillGoThroughTheQuantizer) {
+TEST(PlainCopy, ChangedStreamsStillGoThroughTheQuantizer) {
   // A narrower output, another rate or another channel count: the dither of
   // mode 1 and plain rounding of mode 0 give different samples.
   const struct {
@@ -169,7 +165,7 @@ TEST_F(PlainCopy, ChangedStreamsStillGoThroughTheQuantizer) {
     audio::test::WriteWholeFile(in, MakeFile(false, c.bits, 2, Samples(c.bits, 20000)));
     Bytes outputs[2];
     for (const int mode : {0, 1}) {
-      audio::SetQuantizerMode(mode);
+      const audio::test::ScopedQuantizerMode quantizer(mode);
       const std::string out = audio::test::ScratchPath("changed-out.wav");
       audio::AudioConverter converter(audio::LibraryRegistry());
       ASSERT_EQ(converter.Convert(in.c_str(), out.c_str(), c.format, c.channels, c.rate,

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/Audio.h"
-#include "morphs/ReadAheadMorph.h"
+#include "support/ScopedReadAhead.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -22,9 +22,11 @@ using Export = int (*)(const char*, const char*);
 
 std::vector<std::uint8_t> Convert(Export convert, const std::string& in, const std::string& out,
                                   bool readAhead) {
-  audio::EnableReadAhead(readAhead);
-  const int result = convert(in.c_str(), out.c_str());
-  audio::EnableReadAhead(true);
+  int result = 0;
+  {
+    const audio::test::ScopedReadAhead threads(readAhead);
+    result = convert(in.c_str(), out.c_str());
+  }
   EXPECT_EQ(result, 0) << in << " to " << out;
   return ReadWholeFile(out);
 }

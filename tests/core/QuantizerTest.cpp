@@ -13,6 +13,7 @@
 #include "core/Kernels.h"
 #include "core/Quantizer.h"
 #include "core/QuantizerKinds.h"
+#include "support/ScopedQuantizerMode.h"
 
 namespace audio {
 namespace {
@@ -441,6 +442,17 @@ TEST(QuantizerTest, ModeIsProcessWide) {
   SetQuantizerMode(-5);
   EXPECT_EQ(GetQuantizerMode(), -5);
   SetQuantizerMode(1);
+  EXPECT_EQ(GetQuantizerMode(), 1);
+  // The tests' guard sets a mode and puts the one before it back.
+  {
+    const test::ScopedQuantizerMode outer(0);
+    EXPECT_EQ(GetQuantizerMode(), 0);
+    {
+      const test::ScopedQuantizerMode inner(7);
+      EXPECT_EQ(GetQuantizerMode(), 7);
+    }
+    EXPECT_EQ(GetQuantizerMode(), 0);
+  }
   EXPECT_EQ(GetQuantizerMode(), 1);
 }
 

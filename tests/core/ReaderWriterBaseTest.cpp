@@ -10,6 +10,7 @@
 #include "core/FileReaderSource.h"
 #include "core/FileWriterSink.h"
 #include "core/Quantizer.h"
+#include "support/ScopedQuantizerMode.h"
 #include "support/TestSupport.h"
 
 namespace audio {
@@ -123,7 +124,7 @@ class BaseRoundTrip : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(BaseRoundTrip, WritesAndReadsBackEverySample) {
   const Layout layout = GetParam();
-  SetQuantizerMode(0);
+  const test::ScopedQuantizerMode rounding(0);
   const FileFormatDesc desc = RawDesc();
   const std::vector<float> left = {0.0f, 1.0f, -1.0f, 0.5f, -0.25f, 0.001f, 1.5f, -1.5f, 0.7071f};
   std::vector<float> right;
@@ -168,7 +169,6 @@ TEST_P(BaseRoundTrip, WritesAndReadsBackEverySample) {
     }
   }
   sink->Release();
-  SetQuantizerMode(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,7 +216,7 @@ TEST(SwapSampleBytes, HandlesTheKnownWidthsOnly) {
 }
 
 TEST(WriterStorage, OffsetBinaryAndByteOrderAreExact) {
-  SetQuantizerMode(0);
+  const test::ScopedQuantizerMode rounding(0);
   const FileFormatDesc desc = RawDesc();
   const struct {
     bool bigEndian;
@@ -239,7 +239,6 @@ TEST(WriterStorage, OffsetBinaryAndByteOrderAreExact) {
     writer->Release();
     EXPECT_EQ(test::ReadWholeFile(path), c.bytes);
   }
-  SetQuantizerMode(1);
 }
 
 TEST(WriterChecks, SubFormatAndChannelRange) {

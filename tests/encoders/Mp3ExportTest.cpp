@@ -11,6 +11,7 @@
 #include "EncoderFixtures.h"
 #include "api/Audio.h"
 #include "core/Quantizer.h"
+#include "support/ScopedQuantizerMode.h"
 #include "support/TestSupport.h"
 #include "support/WavFileBuilder.h"
 
@@ -60,7 +61,9 @@ const ExportCase kCases[] = {
 
 class Mp3Export : public testing::TestWithParam<ExportCase> {
  protected:
-  void TearDown() override { SetQuantizerMode(1); }
+  // audioWAV2MP3 changes the mode for the whole process; the next test gets
+  // back the one this test found.
+  const test::ScopedQuantizerMode quantizer_{1};
 };
 
 TEST_P(Mp3Export, ConvertsThroughTheChosenWriter) {

@@ -10,6 +10,7 @@
 
 #include "morphs/ReadAheadMorph.h"
 #include "support/FakeStages.h"
+#include "support/ScopedReadAhead.h"
 
 namespace audio {
 namespace {
@@ -169,6 +170,17 @@ TEST(ReadAheadMorph, CanBeSwitchedOffProcessWide) {
   EnableReadAhead(false);
   EXPECT_FALSE(ReadAheadEnabled());
   EnableReadAhead(true);
+  EXPECT_TRUE(ReadAheadEnabled());
+  // The tests' guard switches and puts the setting before it back.
+  {
+    const test::ScopedReadAhead off(false);
+    EXPECT_FALSE(ReadAheadEnabled());
+    {
+      const test::ScopedReadAhead on(true);
+      EXPECT_TRUE(ReadAheadEnabled());
+    }
+    EXPECT_FALSE(ReadAheadEnabled());
+  }
   EXPECT_TRUE(ReadAheadEnabled());
 }
 

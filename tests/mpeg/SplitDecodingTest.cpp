@@ -15,6 +15,7 @@
 #include "formats/mpeg/MpegFormat.h"
 #include "morphs/ReadAheadMorph.h"
 #include "mpeg/MpegFixtures.h"
+#include "support/ScopedReadAhead.h"
 
 namespace audio::test {
 namespace {
@@ -27,7 +28,7 @@ struct Reading {
 };
 
 Reading Read(const std::string& name, const Bytes& bytes, bool mix, bool threads) {
-  EnableReadAhead(threads);
+  const ScopedReadAhead secondThread(threads);
   Reading result;
   ScratchFile scratch(name, bytes);
   std::unique_ptr<MpegFileReader> reader(static_cast<MpegFileReader*>(
@@ -42,7 +43,6 @@ Reading Read(const std::string& name, const Bytes& bytes, bool mix, bool threads
     Disconnect(&sink);
     result.samples = sink.samples;
   }
-  EnableReadAhead(true);
   return result;
 }
 

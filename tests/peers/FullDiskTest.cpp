@@ -17,8 +17,8 @@
 #include "api/Audio.h"
 #include "api/AudioConverter.h"
 #include "api/LibraryRegistry.h"
-#include "core/Quantizer.h"
 #include "core/ResultCode.h"
+#include "support/ScopedQuantizerMode.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {
@@ -48,10 +48,12 @@ class FullDisk : public testing::Test {
   void TearDown() override {
     if (mounted_) ::umount2(kMountPoint, MNT_DETACH);
     ::rmdir(kMountPoint);
-    SetQuantizerMode(1);  // audioWAV2MP3 changed it for the whole process
   }
 
   bool mounted_ = false;
+  // audioWAV2MP3 changes the mode for the whole process; the next test gets
+  // back the one this test found.
+  const ScopedQuantizerMode quantizer_{1};
 };
 
 // Twenty seconds of a 440 Hz tone, mono 44100 Hz 16-bit.

@@ -15,6 +15,7 @@
 #include "api/Audio.h"
 #include "core/Quantizer.h"
 #include "core/ResultCode.h"
+#include "support/ScopedQuantizerMode.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {
@@ -76,9 +77,9 @@ double AlignedSnrDb(const std::vector<double>& expected, const std::vector<doubl
 
 class Mp3WriterPeer : public testing::Test {
  protected:
-  // audioWAV2MP3 changes the quantizer mode for the rest of the process; the
-  // other tests of this program expect the initial one.
-  void TearDown() override { SetQuantizerMode(1); }
+  // audioWAV2MP3 changes the quantizer mode for the rest of the process; each
+  // test starts in mode 1 and leaves the mode it found to the next.
+  const ScopedQuantizerMode quantizer_{1};
 };
 
 TEST_F(Mp3WriterPeer, AverageBitRateWriterKeepsAbout128Kbit) {
@@ -187,7 +188,7 @@ TEST_F(Mp3WriterPeer, EightKbitUsesTheConstantBitRateWriter) {
 }
 
 TEST_F(Mp3WriterPeer, UnofferedBitRateFailsWithoutAFileAndLeavesRoundingOn) {
-  SetQuantizerMode(1);
+  ASSERT_EQ(GetQuantizerMode(), 1);
   const std::string output = ScratchPath("mp3-tone-100.mp3");
   EXPECT_EQ(audioWAV2MP3(WriteStereoTone("mp3-tone.wav").c_str(), output.c_str(), 100),
             kUnknownError);
@@ -200,14 +201,17 @@ TEST_F(Mp3WriterPeer, UnofferedBitRateFailsWithoutAFileAndLeavesRoundingOn) {
   const std::string afterFailure = ScratchPath("pcm16-after-failure.wav");
   ASSERT_EQ(audioWAV2PCM16(tone.c_str(), afterFailure.c_str()), 0);
   const std::string roundedTone = ScratchPath("pcm16-tone-mode0.wav");
-  SetQuantizerMode(0);
-  ASSERT_EQ(audioWAV2PCM16(tone.c_str(), roundedTone.c_str()), 0);
+  {
+    const ScopedQuantizerMode rounding(0);
+    ASSERT_EQ(audioWAV2PCM16(tone.c_str(), roundedTone.c_str()), 0);
+  }
   const std::string ditheredTone = ScratchPath("pcm16-tone-mode1.wav");
-  SetQuantizerMode(1);
-  ASSERT_EQ(audioWAV2PCM16(tone.c_str(), ditheredTone.c_str()), 0);
+  {
+    const ScopedQuantizerMode dithering(1);
+    ASSERT_EQ(audioWAV2PCM16(tone.c_str(), ditheredTone.c_str()), 0);
+  }
   EXPECT_EQ(ReadWholeFile(afterFailure), ReadWholeFile(roundedTone));
   EXPECT_NE(ReadWholeFile(afterFailure), ReadWholeFile(ditheredTone));
-  SetQuantizerMode(0);
 
   // A plain 16-bit copy (same rate, one channel) keeps its samples in
   // either mode.
@@ -222,12 +226,17 @@ TEST_F(Mp3WriterPeer, UnofferedBitRateFailsWithoutAFileAndLeavesRoundingOn) {
   for (i16 sample : samples) original.push_back(sample / 32768.0);
 
   const std::string rounded = ScratchPath("pcm16-mode0.wav");
-  ASSERT_EQ(audioWAV2PCM16(input.c_str(), rounded.c_str()), 0);
+  {
+    const ScopedQuantizerMode rounding(0);
+    ASSERT_EQ(audioWAV2PCM16(input.c_str(), rounded.c_str()), 0);
+  }
   EXPECT_EQ(ReadWavSamples(rounded), original);
 
-  SetQuantizerMode(1);
   const std::string dithered = ScratchPath("pcm16-mode1.wav");
-  ASSERT_EQ(audioWAV2PCM16(input.c_str(), dithered.c_str()), 0);
+  {
+    const ScopedQuantizerMode dithering(1);
+    ASSERT_EQ(audioWAV2PCM16(input.c_str(), dithered.c_str()), 0);
+  }
   EXPECT_EQ(ReadWavSamples(dithered), original);
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Audio.h"
-#include "core/Quantizer.h"
 #include "peers/MpegPeerFixtures.h"
+#include "support/ScopedQuantizerMode.h"
 
 namespace audio::test {
 namespace {
@@ -231,11 +231,13 @@ TEST_P(MpegFreeFormatTest, DecodesToTheFullLengthLikeLame) {
   // decoders' difference and not two independent dither sequences.
   const std::string viaExport = ScratchPath(stem + "-export.wav");
   const std::string lameExport = ScratchPath(stem + "-lame-export.wav");
-  const int modeBefore = audio::GetQuantizerMode();
-  audio::SetQuantizerMode(0);
-  const int exportResult = audioMP32PCM16(mp3.c_str(), viaExport.c_str());
-  const int referenceResult = audioWAV2PCM16(reference.c_str(), lameExport.c_str());
-  audio::SetQuantizerMode(modeBefore);
+  int exportResult = 0;
+  int referenceResult = 0;
+  {
+    const ScopedQuantizerMode rounding(0);
+    exportResult = audioMP32PCM16(mp3.c_str(), viaExport.c_str());
+    referenceResult = audioWAV2PCM16(reference.c_str(), lameExport.c_str());
+  }
   ASSERT_EQ(exportResult, 0);
   ASSERT_EQ(referenceResult, 0);
   const WavContents e = ReadWav(viaExport);

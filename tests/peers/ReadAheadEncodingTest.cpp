@@ -8,8 +8,8 @@
 
 #include "EncoderPeerFixtures.h"
 #include "api/Audio.h"
-#include "core/Quantizer.h"
-#include "morphs/ReadAheadMorph.h"
+#include "support/ScopedQuantizerMode.h"
+#include "support/ScopedReadAhead.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {
@@ -33,19 +33,23 @@ TEST(ReadAheadEncoding, Mp3BytesDoNotDependOnTheWorkerThread) {
   const std::string input = ScratchPath("read-ahead-encode.wav");
   WriteWav(input, 2, 44100, samples);
 
+  // audioWAV2MP3 changes the mode for the whole process.
+  const ScopedQuantizerMode quantizer(1);
   const std::string off = ScratchPath("read-ahead-off.mp3");
-  EnableReadAhead(false);
-  const int offResult = audioWAV2MP3(input.c_str(), off.c_str(), 128);
-  EnableReadAhead(true);
+  int offResult = 0;
+  {
+    const ScopedReadAhead oneThread(false);
+    offResult = audioWAV2MP3(input.c_str(), off.c_str(), 128);
+  }
   ASSERT_EQ(offResult, 0);
   const std::vector<u8> reference = ReadWholeFile(off);
   ASSERT_GT(reference.size(), 10000u);
+  const ScopedReadAhead twoThreads(true);
   for (int run = 0; run < 3; ++run) {
     const std::string on = ScratchPath("read-ahead-on.mp3");
     ASSERT_EQ(audioWAV2MP3(input.c_str(), on.c_str(), 128), 0);
     EXPECT_EQ(ReadWholeFile(on), reference) << "run " << run;
   }
-  SetQuantizerMode(1);  // audioWAV2MP3 changes it for the whole process
 }
 
 }  // namespace
