@@ -42,8 +42,8 @@ class SplitFrameDecoder {
   i32 DecodeFrame(float* const* channels);
 
  private:
-  // Ring entries: those queued, the one the caller is synthesising and the
-  // one the worker is decoding into.
+  // Ring entries: up to kFramesAhead - 1 queued while the worker decodes
+  // into one more, and the one the caller synthesises from.
   static constexpr int kRingFrames = kFramesAhead + 1;
 
   void Work();

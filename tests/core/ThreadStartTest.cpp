@@ -4,6 +4,7 @@
 // the stack aligned to 4 bytes only, as 32-bit Windows may.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -39,7 +40,8 @@ TEST(ThreadStart, RunsTheBodyOnANewThreadAlignedAndJoinsIt) {
 }
 
 TEST(ThreadStart, AThreadMovedOrReplacedIsJoinedOnce) {
-  int runs = 0;
+  // The replacing thread starts before the first is joined: both may run.
+  std::atomic<int> runs{0};
   Thread first = StartThread([&] { ++runs; });
   Thread moved = std::move(first);
   EXPECT_FALSE(first.joinable());
