@@ -21,12 +21,18 @@ audio_setup() {
   "$AUDIO_ROOT/scripts/setup.sh"
 }
 
-# Configures (once) and builds one preset: native, windows, windows64 or
-# asan. With ccache installed, a build reuses what an earlier build of the
-# same sources compiled, in this clone or another (paths are taken relative
-# to the source tree).
+# Configures (once) and builds one preset: native, windows, windows64, asan
+# or tsan; further arguments name the only targets to build. With ccache
+# installed, a build reuses what an earlier build of the same sources
+# compiled, in this clone or another (paths are taken relative to the source
+# tree).
 audio_build() {
   local preset=$1
+  shift
+  local targets=()
+  if [[ $# -gt 0 ]]; then
+    targets=(--target "$@")
+  fi
   local dir
   dir=$(audio_build_dir "$preset")
   if command -v ccache >/dev/null; then
@@ -37,5 +43,5 @@ audio_build() {
   if [[ ! -f "$dir/CMakeCache.txt" ]]; then
     cmake -S "$AUDIO_ROOT" --preset "$preset" -B "$dir"
   fi
-  cmake --build "$dir" -j "$AUDIO_JOBS"
+  cmake --build "$dir" -j "$AUDIO_JOBS" ${targets[@]+"${targets[@]}"}
 }

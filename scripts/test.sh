@@ -15,10 +15,11 @@
 #
 # AUDIO_SKIP_SETUP=1 skips the installation step; AUDIO_SANITIZERS=1 also
 # builds the native tests with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang) and runs them; AUDIO_WINDOWS64=1 also builds and tests the 64-bit
-# Windows build; AUDIO_I386_EMULATE=1 runs the 32-bit programs emulated even
-# where the kernel could run them. AUDIO_BUILD_ROOT and AUDIO_JOBS as for
-# build.sh.
+# (clang) and runs them, and runs the tests of the threads under
+# ThreadSanitizer, where a race fails the run; AUDIO_WINDOWS64=1 also builds
+# and tests the 64-bit Windows build; AUDIO_I386_EMULATE=1 runs the 32-bit
+# programs emulated even where the kernel could run them. AUDIO_BUILD_ROOT
+# and AUDIO_JOBS as for build.sh.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$AUDIO_ROOT/tools/wine-env.sh"
@@ -223,6 +224,17 @@ if [[ "${AUDIO_SANITIZERS:-0}" == 1 ]]; then
     # covers; under the sanitizers it alone would take a quarter hour.
     GTEST_FILTER="-WavRf64Peer.AnOutputBeyondFourGibibytesIsRf64OfTheExactLength" \
       step "test native (ASan+UBSan)" run_ctest asan || status=1
+  fi
+  # Only the programs and the cases that run threads, as the tsan presets
+  # name them: the queue and the thread start, the read-ahead stage, the
+  # split decoder, conversions and decoders at once, and the batch.
+  step "build native (TSan), thread tests" audio_build tsan \
+    test_core test_morphs test_decoder test_mpeg test_api test_cli || status=1
+  if [[ -f "$(audio_build_dir tsan)/CTestTestfile.cmake" ]]; then
+    TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+ $TSAN_OPTIONS}" \
+      GTEST_FILTER="BoundedQueue.*:ThreadStart.*:ReadAhead*:SplitFrameDecoder.*:SplitDecoding.*:ConcurrentDecode.*:ConcurrentConversion.*:CliBatchTest.*" \
+      ctest_extra="-R ^(core|morphs|decoder|mpeg|api|cli)\$" \
+      step "test native (TSan), thread tests" run_ctest tsan || status=1
   fi
 fi
 
