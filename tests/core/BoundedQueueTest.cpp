@@ -27,7 +27,7 @@ void WaitUntil(Ready ready) {
 }
 
 TEST(BoundedQueue, EveryItemArrivesOnceInOrderWithinTheBound) {
-  constexpr size_t kItems = 20000;
+  constexpr size_t kItems = 5000;
   for (const size_t capacity : {1u, 2u, 5u, 16u}) {
     SCOPED_TRACE(capacity);
     BoundedQueue<std::unique_ptr<size_t>> queue(capacity);

@@ -14,23 +14,43 @@
 namespace audio::platform {
 namespace {
 
-// How far a local the compiler aligns to 16 lies from a multiple of 16: 0
-// unless the function was entered with a stack it did not expect.
-__attribute__((noinline)) std::uintptr_t LocalMisalignment() {
+#if defined(_WIN32) && defined(__i386__)
+
+// The stack pointer modulo 16 at the call of this function: 0 where the
+// caller's stack was aligned as the compiler's own calls keep it. (A local
+// aligned to 16 would not show it: there the compiler realigns the stack of
+// the function that holds it.)
+extern "C" std::uint32_t ThreadTestStackOffset();
+asm(R"(
+    .text
+    .globl _ThreadTestStackOffset
+_ThreadTestStackOffset:
+    leal 4(%esp), %eax
+    andl $15, %eax
+    ret
+)");
+
+#else
+
+// Elsewhere the calling convention promises 16 at every call: a local the
+// compiler aligns to 16 is where it believes, 0 modulo 16.
+__attribute__((noinline)) std::uint32_t ThreadTestStackOffset() {
   alignas(16) unsigned char probe[16] = {};
   // Through a volatile, so that the compiler cannot take the answer from
   // the alignment it believes in.
   unsigned char* volatile address = probe;
-  return reinterpret_cast<std::uintptr_t>(address) % 16;
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) % 16);
 }
+
+#endif
 
 TEST(ThreadStart, RunsTheBodyOnANewThreadAlignedAndJoinsIt) {
   std::thread::id ranOn;
-  std::uintptr_t misalignment = 99;
+  std::uint32_t misalignment = 99;
   {
     Thread thread = StartThread([&] {
       ranOn = std::this_thread::get_id();
-      misalignment = LocalMisalignment();
+      misalignment = ThreadTestStackOffset();
     });
     ASSERT_TRUE(thread.joinable());
   }  // joined here
@@ -46,6 +66,8 @@ TEST(ThreadStart, AThreadMovedOrReplacedIsJoinedOnce) {
   Thread moved = std::move(first);
   EXPECT_FALSE(first.joinable());
   ASSERT_TRUE(moved.joinable());
+  // Little overlap of the two threads, which an emulator copes badly with.
+  while (runs.load() == 0) std::this_thread::yield();
   moved = StartThread([&] { runs += 10; });  // joins the first before it is replaced
   moved.Join();
   EXPECT_FALSE(moved.joinable());
@@ -88,7 +110,7 @@ _ThreadTestCallAtStackOffset:
     ret
 )");
 
-std::uintptr_t lastMisalignment = 99;
+std::uint32_t lastMisalignment = 99;
 
 // The same probe entered directly, without the mark: shows that the calls
 // below really hand over a misaligned stack.
@@ -97,7 +119,7 @@ void UnmarkedEntry(const std::function<void()>* body) {
 }
 
 TEST(ThreadStart, TheEntryRealignsAStackLeftAtAnyOffset) {
-  const std::function<void()> body = [] { lastMisalignment = LocalMisalignment(); };
+  const std::function<void()> body = [] { lastMisalignment = ThreadTestStackOffset(); };
   for (const std::uint32_t offset : {0u, 4u, 8u, 12u}) {
     SCOPED_TRACE(offset);
     threadTestOffsetAtCall = 99;
