@@ -1,9 +1,9 @@
 #include "decoder/MpegAudioDecoder.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "decoder/HybridFilter.h"
+#include "decoder/Layer1Decoder.h"
 #include "decoder/Layer3ScaleFactors.h"
 #include "decoder/Layer3Spectrum.h"
 #include "decoder/Layer3Stereo.h"
@@ -13,27 +13,6 @@ namespace audio {
 namespace {
 
 constexpr int kSubbands = 32;
-
-// Scale-factor multipliers 2^(1 - i / 3); index 63 marks a subband without
-// allocation.
-struct ScaleMultipliers {
-  double value[64];
-  ScaleMultipliers() {
-    for (int i = 0; i < 63; ++i) value[i] = std::pow(2.0, 1.0 - i / 3.0);
-    value[63] = 1e-20;
-  }
-};
-
-const double* Multipliers() {
-  static const ScaleMultipliers multipliers;
-  return multipliers.value;
-}
-
-// The mono mix: a stereo slot's second subband vector is folded into the
-// first as the mean of the two.
-void MixSubbands(double* first, const double* second) {
-  for (int sb = 0; sb < kSubbands; ++sb) first[sb] = (first[sb] + second[sb]) * 0.5;
-}
 
 }  // namespace
 
@@ -51,7 +30,6 @@ i32 MpegAudioDecoder::Restart() {
   frame_ = SyncedFrame();
   frameData_.Set(nullptr, 0);
   reservoir_.Clear();
-  allocTableId_ = -1;
   header_.layer = -1;
   framesOut_ = 0;
   ClearFilters();
@@ -93,35 +71,14 @@ void MpegAudioDecoder::CarryOverlapAcrossModeChange(int channels) {
 }
 
 void MpegAudioDecoder::PrepareHeader() {
-  const i32 previousLayer = header_.layer;
   header_ = frame_.header;
-  if (header_.layer == 2) {
-    header_.subbandLimit = SelectAllocTable();
-  } else {
-    header_.subbandLimit = kSubbands;
-    if (header_.layer != previousLayer) allocTableId_ = -1;
-  }
+  header_.subbandLimit =
+      header_.layer == 2 ? layer2_.SelectAllocTable(header_, frame_.frameBytes) : kSubbands;
   header_.jointBound = header_.subbandLimit;
   if (header_.mode == kJointStereo) {
     const i32 bound = 4 * (header_.modeExtension + 1);
     if (bound < header_.jointBound) header_.jointBound = bound;
   }
-}
-
-i32 MpegAudioDecoder::SelectAllocTable() {
-  i32 kbps = header_.BitrateKbps();
-  if (header_.bitrateIndex == 0) {
-    // Free format: the bit rate that the frame length gives.
-    kbps = static_cast<i32>(u64{frame_.frameBytes} * 8 * static_cast<u64>(header_.SampleRateHz()) /
-                            static_cast<u64>(header_.SamplesPerFrame()) / 1000);
-  }
-  const int id =
-      ChooseLayer2AllocTable(header_.version, kbps, header_.channels, header_.SampleRateHz());
-  if (id != allocTableId_) {
-    allocTableLimit_ = BuildLayer2AllocTable(id, &allocTable_);
-    allocTableId_ = id;
-  }
-  return allocTableLimit_;
 }
 
 u64 MpegAudioDecoder::GapFrames() {
@@ -186,7 +143,7 @@ u64 MpegAudioDecoder::LostFrames() const {
   return static_cast<u64>(static_cast<double>(frame_.skippedBytes) / averageBytes + 0.5);
 }
 
-MpegAudioDecoder::ChannelPlan MpegAudioDecoder::PlanChannels(int outCount) const {
+ChannelPlan MpegAudioDecoder::PlanChannels(int outCount) const {
   const int channels = header_.channels;
   const int synthCount = channels < outCount ? channels : outCount;
   if (!mixToMono_) return {synthCount, synthCount};
@@ -282,21 +239,21 @@ i32 MpegAudioDecoder::DecodeSubbands(SubbandFrame* frame, bool fill, int bufferC
     if (sampleRate_ == 0) sampleRate_ = header_.SampleRateHz();
     if (header_.channels > maxChannels_) maxChannels_ = header_.channels;
 
-    i32 samples = 0;
+    const ChannelPlan plan = PlanChannels(outCount);
+    i32 samples = kFrameCutShort;
     switch (header_.layer) {
       case 1:
-        samples = DecodeLayer1(frame, outCount);
+        samples = DecodeLayer1(*input_, header_, plan, frame);
         break;
       case 2:
-        samples = DecodeLayer2(frame, outCount);
+        samples = layer2_.Decode(*input_, header_, plan, frame);
         break;
       default:
-        samples = DecodeLayer3(frame, outCount);
+        samples = DecodeLayer3(frame, plan);
         break;
     }
     if (samples == kSkipFrame && framesOut_ == 0) continue;
-    if (samples == 0) {
-      // The input ended inside the frame.
+    if (samples == kFrameCutShort) {
       if (frame_.length < frame_.frameBytes) return 0;
       samples = kDamagedFrame;
     }
@@ -307,7 +264,7 @@ i32 MpegAudioDecoder::DecodeSubbands(SubbandFrame* frame, bool fill, int bufferC
       return Silence(frame, outCount, fill, header_.SamplesPerFrame());
     }
     if (frame != nullptr) {
-      frame->synthesized = PlanChannels(outCount).synthesized;
+      frame->synthesized = plan.synthesized;
       if (fill) {
         frame->fillFrom = header_.channels;
         frame->fillTo = outCount;
@@ -323,191 +280,7 @@ i32 MpegAudioDecoder::DecodeSubbands(SubbandFrame* frame, bool fill, int bufferC
   }
 }
 
-i32 MpegAudioDecoder::DecodeLayer1(SubbandFrame* frame, int outCount) {
-  const int channels = header_.channels;
-  const int bound = header_.jointBound;
-  const double* multipliers = Multipliers();
-  u32 alloc[2][kSubbands] = {};
-  u32 scale[2][kSubbands] = {};
-
-  for (int sb = 0; sb < kSubbands; ++sb) {
-    if (sb < bound) {
-      for (int c = 0; c < channels; ++c) alloc[c][sb] = input_->ReadBits(4);
-    } else {
-      alloc[0][sb] = alloc[1][sb] = input_->ReadBits(4);
-    }
-  }
-  if (input_->PastEnd()) return 0;
-  for (int sb = 0; sb < kSubbands; ++sb) {
-    for (int c = 0; c < channels; ++c) scale[c][sb] = alloc[c][sb] != 0 ? input_->ReadBits(6) : 63;
-  }
-  if (input_->PastEnd()) return 0;
-  // Allocation 15 is forbidden: a frame that has it is damage, which would
-  // play as noise. (Scale-factor index 63 is outside the table too, but
-  // encoders write it for subbands that hold next to nothing.)
-  for (int c = 0; c < channels; ++c) {
-    for (int sb = 0; sb < kSubbands; ++sb) {
-      if (alloc[c][sb] == 15) return kDamagedFrame;
-    }
-  }
-
-  const ChannelPlan plan = PlanChannels(outCount);
-  for (int slot = 0; slot < 12; ++slot) {
-    u32 sample[2][kSubbands] = {};
-    for (int sb = 0; sb < kSubbands; ++sb) {
-      if (sb < bound) {
-        for (int c = 0; c < channels; ++c) {
-          if (alloc[c][sb] != 0)
-            sample[c][sb] = input_->ReadBits(static_cast<int>(alloc[c][sb]) + 1);
-        }
-      } else if (alloc[0][sb] != 0) {
-        sample[0][sb] = sample[1][sb] = input_->ReadBits(static_cast<int>(alloc[0][sb]) + 1);
-      }
-    }
-    if (input_->PastEnd()) return 0;
-    if (frame == nullptr) continue;
-    double* subbands[2] = {frame->slots[0][slot], frame->slots[1][slot]};
-    for (int c = 0; c < plan.dequantized; ++c) {
-      for (int sb = 0; sb < kSubbands; ++sb) {
-        const u32 a = alloc[c][sb];
-        if (a == 0) {
-          subbands[c][sb] = 0.0;
-          continue;
-        }
-        const int nb = static_cast<int>(a) + 1;
-        const u32 s = sample[c][sb];
-        const double half = static_cast<double>(1u << (nb - 1));
-        const double f = ((s >> (nb - 1)) & 1 ? 0.0 : -1.0) + (s & ((1u << (nb - 1)) - 1)) / half;
-        const double full = static_cast<double>(1u << nb);
-        const double fraction = (f + 1.0 / half) * full / (full - 1.0);
-        subbands[c][sb] = fraction * multipliers[scale[c][sb]];
-      }
-    }
-    if (plan.Mixes()) MixSubbands(subbands[0], subbands[1]);
-  }
-  return 384;
-}
-
-i32 MpegAudioDecoder::DecodeLayer2(SubbandFrame* frame, int outCount) {
-  const int channels = header_.channels;
-  const int limit = header_.subbandLimit;
-  const int bound = header_.jointBound;
-  const double* multipliers = Multipliers();
-  u32 alloc[2][kSubbands] = {};
-  u32 selection[2][kSubbands] = {};
-  u32 scale[2][3][kSubbands];
-  bool damaged = false;
-  for (auto& channel : scale) {
-    for (auto& part : channel) {
-      for (u32& s : part) s = 63;
-    }
-  }
-
-  for (int sb = 0; sb < limit; ++sb) {
-    const int width = static_cast<int>(allocTable_.entry[sb][0].bits);
-    if (sb < bound) {
-      for (int c = 0; c < channels; ++c) alloc[c][sb] = input_->ReadBits(width);
-    } else {
-      alloc[0][sb] = alloc[1][sb] = input_->ReadBits(width);
-    }
-  }
-  if (input_->PastEnd()) return 0;
-  // An allocation that names no quantiser is damage.
-  for (int c = 0; c < channels; ++c) {
-    for (int sb = 0; sb < limit; ++sb) {
-      if (alloc[c][sb] != 0 && allocTable_.entry[sb][alloc[c][sb]].steps == 0) return kDamagedFrame;
-    }
-  }
-  for (int sb = 0; sb < limit; ++sb) {
-    for (int c = 0; c < channels; ++c)
-      selection[c][sb] = alloc[c][sb] != 0 ? input_->ReadBits(2) : 0;
-  }
-  for (int sb = 0; sb < limit; ++sb) {
-    for (int c = 0; c < channels; ++c) {
-      if (alloc[c][sb] == 0) continue;
-      u32* part[3] = {&scale[c][0][sb], &scale[c][1][sb], &scale[c][2][sb]};
-      switch (selection[c][sb]) {
-        case 0:
-          *part[0] = input_->ReadBits(6);
-          *part[1] = input_->ReadBits(6);
-          *part[2] = input_->ReadBits(6);
-          break;
-        case 1:
-          *part[0] = *part[1] = input_->ReadBits(6);
-          *part[2] = input_->ReadBits(6);
-          break;
-        case 2:
-          *part[0] = *part[1] = *part[2] = input_->ReadBits(6);
-          break;
-        default:
-          *part[0] = input_->ReadBits(6);
-          *part[1] = *part[2] = input_->ReadBits(6);
-          break;
-      }
-    }
-  }
-  if (input_->PastEnd()) return 0;
-
-  const ChannelPlan plan = PlanChannels(outCount);
-  for (int g = 0; g < 12; ++g) {
-    u32 sample[2][3][kSubbands] = {};
-    for (int sb = 0; sb < limit; ++sb) {
-      const int readChannels = sb < bound ? channels : 1;
-      for (int c = 0; c < readChannels; ++c) {
-        const u32 a = alloc[c][sb];
-        if (a == 0) continue;
-        const Layer2AllocEntry& e = allocTable_.entry[sb][a];
-        if (e.steps == 0) continue;
-        if (e.group == 3) {
-          for (int t = 0; t < 3; ++t) sample[c][t][sb] = input_->ReadBits(static_cast<int>(e.bits));
-        } else {
-          u32 code = input_->ReadBits(static_cast<int>(e.bits));
-          // Three samples of `steps` levels each: a larger code is damage.
-          if (code >= e.steps * e.steps * e.steps) damaged = true;
-          for (int t = 0; t < 3; ++t) {
-            sample[c][t][sb] = code % e.steps;
-            code /= e.steps;
-          }
-        }
-      }
-      if (sb >= bound && channels == 2) {
-        for (int t = 0; t < 3; ++t) sample[1][t][sb] = sample[0][t][sb];
-      }
-    }
-    if (input_->PastEnd()) return 0;
-    if (damaged) return kDamagedFrame;
-    if (frame == nullptr) continue;
-
-    // The group's three slots per channel.
-    double(*subbands[2])[kSubbands] = {frame->slots[0] + 3 * g, frame->slots[1] + 3 * g};
-    for (int c = 0; c < plan.dequantized; ++c) {
-      std::memset(subbands[c], 0, sizeof(double) * 3 * kSubbands);
-      for (int sb = 0; sb < limit; ++sb) {
-        const u32 a = alloc[c][sb];
-        if (a == 0) continue;
-        const Layer2AllocEntry& e = allocTable_.entry[sb][a];
-        if (e.steps == 0) continue;
-        u32 x = 0;
-        while ((1u << x) < e.steps) ++x;
-        const u32 m = 1u << (x - 1);
-        const double c1 = kLayer2QuantC[e.quantClass];
-        const double d1 = kLayer2QuantD[e.quantClass];
-        const double multiplier = multipliers[scale[c][g / 4][sb]];
-        for (int t = 0; t < 3; ++t) {
-          const u32 s = sample[c][t][sb];
-          const double f = (s & m ? 0.0 : -1.0) + static_cast<double>(s & (m - 1)) / m;
-          subbands[c][t][sb] = (f + d1) * c1 * multiplier;
-        }
-      }
-    }
-    if (plan.Mixes()) {
-      for (int t = 0; t < 3; ++t) MixSubbands(subbands[0][t], subbands[1][t]);
-    }
-  }
-  return 1152;
-}
-
-i32 MpegAudioDecoder::DecodeLayer3(SubbandFrame* frame, int outCount) {
+i32 MpegAudioDecoder::DecodeLayer3(SubbandFrame* frame, const ChannelPlan& plan) {
   const Layer3Tables& tables = GetLayer3Tables();
   const int channels = header_.channels;
   const int granules = header_.IsMpeg1() ? 2 : 1;
@@ -515,18 +288,18 @@ i32 MpegAudioDecoder::DecodeLayer3(SubbandFrame* frame, int outCount) {
   const i32 mainDataBytes = static_cast<i32>(frame_.frameBytes) - 4 - Layer3SideInfoBytes(header_) -
                             (header_.crcPresent ? 2 : 0);
   if (!ReadLayer3SideInfo(*input_, header_, tables.bands[header_.sampleRateIndex], &sideInfo_)) {
-    if (input_->PastEnd()) return 0;
+    if (input_->PastEnd()) return kFrameCutShort;
     // Where its main data begins is not known; its bytes are kept for the
     // frames after it.
     reservoir_.Append(mainDataBytes, *input_);
     return kDamagedFrame;
   }
-  if (input_->PastEnd()) return 0;
+  if (input_->PastEnd()) return kFrameCutShort;
   // The reservoir is filled when only counting too, so that both passes
   // skip the same frames.
   const bool complete = reservoir_.HoldsMainDataBegin(sideInfo_.mainDataBegin);
   reservoir_.Fill(static_cast<i32>(sideInfo_.mainDataBegin), mainDataBytes, *input_);
-  if (input_->PastEnd()) return 0;
+  if (input_->PastEnd()) return kFrameCutShort;
   if (!complete) return kSkipFrame;
   // The granules' data must fit between where the main data begins and the
   // end of the frame.
@@ -542,7 +315,6 @@ i32 MpegAudioDecoder::DecodeLayer3(SubbandFrame* frame, int outCount) {
   }
   if (frame == nullptr) return granules * kGranuleLines;
 
-  const ChannelPlan plan = PlanChannels(outCount);
   if (mixToMono_) CarryOverlapAcrossModeChange(channels);
   u8 store[2][kScaleFactorStoreSize] = {};
   double values[2][kGranuleLines];
@@ -569,7 +341,7 @@ i32 MpegAudioDecoder::DecodeLayer3(SubbandFrame* frame, int outCount) {
     if (plan.Mixes()) {
       for (int r = 0; r < 18; ++r) MixSubbands(rows[0][r], rows[1][r]);
     }
-    if (input_->PastEnd()) return 0;
+    if (input_->PastEnd()) return kFrameCutShort;
   }
   return granules * kGranuleLines;
 }

@@ -9,8 +9,9 @@
 #include "decoder/FrameHeader.h"
 #include "decoder/FrameSync.h"
 #include "decoder/FrameSynthesizer.h"
-#include "decoder/Layer2AllocTable.h"
+#include "decoder/Layer2Decoder.h"
 #include "decoder/Layer3SideInfo.h"
+#include "decoder/LayerDecoding.h"
 #include "decoder/SubbandFrame.h"
 
 namespace audio {
@@ -114,32 +115,13 @@ class MpegAudioDecoder {
   static void FadeIn(SubbandFrame* frame, i32 samples);
   // Hands out `samples` zeros for the buffers a frame would fill.
   i32 Silence(SubbandFrame* frame, int outCount, bool fill, i32 samples);
-  // Layer decoders; each returns the samples per channel of the frame, 0
-  // when the input ended inside it, kSkipFrame or kDamagedFrame. With `frame` null they only
-  // parse. Channels from `outCount` on are decoded but not handed out.
-  i32 DecodeLayer1(SubbandFrame* frame, int outCount);
-  i32 DecodeLayer2(SubbandFrame* frame, int outCount);
-  i32 DecodeLayer3(SubbandFrame* frame, int outCount);
-  // Selects (and builds when it changes) the Layer II allocation table for
-  // the current header; returns its subband limit.
-  i32 SelectAllocTable();
+  // Decodes Layer III; returns the samples per channel of the frame,
+  // kFrameCutShort, kSkipFrame or kDamagedFrame. With `frame` null it only
+  // parses.
+  i32 DecodeLayer3(SubbandFrame* frame, const ChannelPlan& plan);
 
-  // A Layer III frame whose main data begins in bytes the reservoir never
-  // received (the first frames after starting in the middle of a stream):
-  // decoding it would give noise, so it is passed over.
-  static constexpr i32 kSkipFrame = -1;
-  // A whole frame whose fields do not fit it: it is replaced by silence.
-  static constexpr i32 kDamagedFrame = -2;
-
-  // How many channels of the current frame have their subbands computed,
-  // and how many are synthesised, for `outCount` buffers: the frame's
-  // channels up to the buffers, or with the mono mix both channels of a
-  // stereo frame computed and one synthesised.
-  struct ChannelPlan {
-    int dequantized;
-    int synthesized;
-    bool Mixes() const { return dequantized > synthesized; }
-  };
+  // The channels of the current frame computed and synthesised for
+  // `outCount` buffers.
   ChannelPlan PlanChannels(int outCount) const;
 
   // With the mono mix, the one synthesis filter carries the mean of the
@@ -186,9 +168,7 @@ class MpegAudioDecoder {
   double recentFrameBytes_ = 0.0;
   i32 firstBitrateIndex_ = 0;
   bool constantBitrate_ = true;
-  i32 allocTableId_ = -1;
-  i32 allocTableLimit_ = 0;
-  Layer2AllocTable allocTable_;
+  Layer2Decoder layer2_;
   // DecodeFrame's own synthesis, and the frame it passes through.
   FrameSynthesizer synthesizer_;
   SubbandFrame decoded_;
