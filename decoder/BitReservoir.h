@@ -54,12 +54,14 @@ class BitReservoir {
   }
   // The next 64 bits without taking them; at least the first 57 are exact
   // (the last ones may be cut by the byte alignment of the load).
-  u64 Peek64() const {
-    const u32 byte = position_ >> 3;
+  u64 Peek64() const { return Peek64At(position_); }
+  // The same from bit `position` on, for readers that keep their own place.
+  u64 Peek64At(u32 position) const {
+    const u32 byte = position >> 3;
     if (byte >= end_) return 0;
     u64 word;
     std::memcpy(&word, data_ + byte, sizeof(word));
-    return FromBigEndian(word) << (position_ & 7);
+    return FromBigEndian(word) << (position & 7);
   }
   void Skip(u32 n) { position_ += n; }
   // Bits taken since the last Fill.

@@ -1,5 +1,6 @@
 #include "decoder/Layer3Spectrum.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "decoder/BitReservoir.h"
@@ -11,6 +12,8 @@ namespace {
 constexpr u8 kPretab[kLongBands] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                     1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
 constexpr u8 kNoPretab[kLongBands] = {};
+// The longest pair: a 19-bit code, two values of 13 linbits and their signs.
+constexpr int kMaxPairBits = 19 + 2 * (13 + 1);
 
 // Decodes the code at the top of `window`: returns its value and sets
 // `length`.
@@ -22,6 +25,86 @@ inline u32 DecodeCode(u64 window, const HuffmanNode* pool, const HuffmanLookup& 
   }
   *length = node.length;
   return node.value;
+}
+
+// The next bits of the reservoir held in a register, reloaded only when the
+// next step may need more exact bits than are left in it.
+class BitWindow {
+ public:
+  explicit BitWindow(const BitReservoir& reservoir) : reservoir_(reservoir) {
+    Load(reservoir.Position());
+  }
+
+  // The next bits, first bit highest, of which at least `n` (up to 57) are
+  // exact.
+  u64 Peek(int n) {
+    if (exact_ < n) Load(Position());
+    return bits_;
+  }
+  // Takes `n` bits of the exact ones.
+  void Skip(int n) {
+    bits_ <<= n;
+    exact_ -= n;
+  }
+  i32 Position() const { return loadedAt_ + kExact - exact_; }
+
+ private:
+  static constexpr int kExact = 57;
+
+  void Load(i32 position) {
+    bits_ = reservoir_.Peek64At(static_cast<u32>(position));
+    loadedAt_ = position;
+    exact_ = kExact;
+  }
+
+  const BitReservoir& reservoir_;
+  u64 bits_ = 0;
+  i32 loadedAt_ = 0;
+  int exact_ = 0;
+};
+
+// Decodes `n` big-value pairs of one band into `out`, `step` lines apart;
+// true when any of them is nonzero.
+inline bool DecodePairs(BitWindow& bits, const Layer3Tables& tables, u32 table, double* out,
+                        std::ptrdiff_t step, u32 n, double factor) {
+  const HuffmanPairTable& pairTable = tables.pairs[table];
+  const HuffmanPairEntry* entries = pairTable.entries;
+  const int shift = 64 - pairTable.width;
+  // Negating a product is exact, so the signed table gives the bits that
+  // negating the product would; a zero stays +0.
+  const double* signedPower = tables.signedPower + 15;
+  int nonzero = 0;
+  for (u32 k = 0; k < n; ++k, out += 2 * step) {
+    // Most pairs are short enough for the first table, signs and all.
+    const HuffmanPairEntry& pair = entries[bits.Peek(kPairPeekBits) >> shift];
+    if (pair.length != 0) {
+      out[0] = signedPower[pair.x] * factor;
+      out[step] = signedPower[pair.y] * factor;
+      nonzero |= pair.x | pair.y;
+      bits.Skip(pair.length);
+      continue;
+    }
+    // The others take one look for the code, the linbits and both signs.
+    const u64 window = bits.Peek(kMaxPairBits);
+    int used = 0;
+    const u32 xy = DecodeCode(window, tables.nodes, tables.bigValue[table], &used);
+    const int linbits = tables.linbits[table];
+    u32 m[2] = {xy >> 4, xy & 15};
+    for (int v = 0; v < 2; ++v) {
+      if (m[v] == 0) continue;
+      if (m[v] == 15 && linbits > 0) {
+        m[v] += static_cast<u32>((window << used) >> (64 - linbits));
+        used += linbits;
+      }
+      const bool negative = ((window << used) >> 63) != 0;
+      ++used;
+      const double value = tables.power[m[v]] * factor;
+      out[v * step] = negative ? -value : value;
+      nonzero = 1;
+    }
+    bits.Skip(used);
+  }
+  return nonzero != 0;
 }
 
 // The scale-factor band being filled, in the coded order of the spectrum:
@@ -79,10 +162,6 @@ class BandCursor {
   int next_ = 0;
 };
 
-inline void Store(double* values, u32 line, double v) {
-  if (line < kGranuleLines) values[line] = v;
-}
-
 }  // namespace
 
 bool DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, int sampleRateIndex,
@@ -127,17 +206,17 @@ bool DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
   // Last band holding a nonzero value, per short window (0-2) and long (3).
   int last[4] = {-1, -1, -1, -1};
   if (shortBlocks && gi.mixedBlock) last[0] = last[1] = last[2] = 2;
-  const double* power = tables.power;
 
   // Big values: pairs (x, y), a magnitude 15 extended by linbits, each
   // nonzero magnitude followed by its sign. The budget is checked once, after
   // them.
+  BitWindow bits(reservoir);
+  const i32 end = bits.Position() + budget;
   bool mapExhausted = false;
   const int regions = shortBlocks ? 2 : 3;
   for (int r = 0; r < regions && !mapExhausted; ++r) {
     const u32 table = gi.tableSelect[r] & 31;
-    const HuffmanLookup& lookup = tables.bigValue[table];
-    const int linbits = tables.linbits[table];
+    const bool coded = tables.bigValue[table].nodes != nullptr;
     u32 pairs = regionPairs[r];
     while (pairs > 0) {
       if (cursor.pairsLeft == 0 && !cursor.Next()) {
@@ -147,59 +226,66 @@ bool DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
       const u32 n = pairs < cursor.pairsLeft ? pairs : cursor.pairsLeft;
       pairs -= n;
       cursor.pairsLeft -= n;
-      u32 line = cursor.line;
-      const u32 step = cursor.step;
-      if (lookup.nodes == nullptr) {
-        cursor.line += 2 * n * step;  // a table without codes: zeros, no bits
-        continue;
+      // A table without codes gives zeros and takes no bits.
+      if (coded &&
+          DecodePairs(bits, tables, table, values + cursor.line, cursor.step, n, cursor.factor)) {
+        last[cursor.window] = cursor.band;
       }
-      const double factor = cursor.factor;
-      bool nonzero = false;
-      for (u32 k = 0; k < n; ++k) {
-        // One look at the reservoir serves the code, the linbits and the
-        // signs of both values: at most 19 + 2 * (13 + 1) bits.
-        const u64 window = reservoir.Peek64();
-        int used = 0;
-        const u32 xy = DecodeCode(window, tables.nodes, lookup, &used);
-        u32 m[2] = {xy >> 4, xy & 15};
-        for (int v = 0; v < 2; ++v) {
-          if (m[v] != 0) {
-            if (m[v] == 15 && linbits > 0) {
-              m[v] += static_cast<u32>((window << used) >> (64 - linbits));
-              used += linbits;
-            }
-            const bool negative = ((window << used) >> 63) != 0;
-            ++used;
-            const double value = power[m[v]] * factor;
-            Store(values, line, negative ? -value : value);
-            nonzero = true;
-          }
-          line += step;
-        }
-        reservoir.Skip(static_cast<u32>(used));
-        budget -= used;
-      }
-      cursor.line = line;
-      if (nonzero) last[cursor.window] = cursor.band;
+      cursor.line += 2 * n * cursor.step;
     }
   }
 
-  if (budget < 0) return false;
+  if (bits.Position() > end) return false;
 
   // Count1 part: quadruples of magnitudes 0 or 1, while the budget lasts.
-  const HuffmanLookup& count1 = tables.count1[gi.count1TableSelect & 1];
   int quadruples = static_cast<int>((288 - bv) / 2);
-  while (quadruples > 0 && budget > 0 && !mapExhausted) {
-    const u64 window = reservoir.Peek64();
-    int length = 0;
-    u32 flags = DecodeCode(window, tables.nodes, count1, &length);
-    if (length > budget) {
-      // The code runs past part2_3_length: what is left of it reads as zeros.
-      length = budget;
+  const HuffmanQuadEntry* quads = tables.quads[gi.count1TableSelect & 1];
+  while (quadruples > 0 && bits.Position() < end && !mapExhausted) {
+    const HuffmanQuadEntry& quad = quads[bits.Peek(kQuadPeekBits) >> (64 - kQuadPeekBits)];
+    --quadruples;
+    if (bits.Position() + quad.length <= end) {
+      bits.Skip(quad.length);
+      if (cursor.pairsLeft >= 2) {
+        // The whole quadruple in the current band.
+        cursor.pairsLeft -= 2;
+        if (quad.nonzero) {
+          last[cursor.window] = cursor.band;
+          double* out = values + cursor.line;
+          const std::ptrdiff_t step = cursor.step;
+          for (int k = 0; k < 4; ++k) out[k * step] = quad.value[k] * cursor.factor;
+        }
+        cursor.line += 4 * cursor.step;
+        continue;
+      }
+      for (int half = 0; half < 4; half += 2) {
+        if (cursor.pairsLeft == 0 && !cursor.Next()) {
+          mapExhausted = true;
+          break;
+        }
+        --cursor.pairsLeft;
+        const int a = quad.value[half];
+        const int b = quad.value[half + 1];
+        if ((a | b) != 0) {
+          last[cursor.window] = cursor.band;
+          values[cursor.line] = a * cursor.factor;
+          values[cursor.line + cursor.step] = b * cursor.factor;
+        }
+        cursor.line += 2 * cursor.step;
+      }
+      continue;
+    }
+    // The last quadruple runs past part2_3_length: what is left of its code
+    // reads as zeros, its signs as far as they go.
+    i32 left = end - bits.Position();
+    int length = quad.codeLength;
+    u32 flags = 0;
+    for (int k = 0; k < 4; ++k) flags |= quad.value[k] != 0 ? 8u >> k : 0u;
+    if (length > left) {
+      length = left;
       flags = 0;
     }
-    reservoir.Skip(static_cast<u32>(length));
-    budget -= length;
+    bits.Skip(length);
+    left -= length;
     for (int k = 0; k < 4; ++k) {
       if (k == 0 || k == 2) {
         if (cursor.pairsLeft == 0 && !cursor.Next()) {
@@ -210,14 +296,14 @@ bool DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
       }
       if ((flags & (8u >> k)) != 0) {
         last[cursor.window] = cursor.band;
-        if (budget <= 0) break;
-        --budget;
-        const bool negative = reservoir.Bits(1) != 0;
-        Store(values, cursor.line, negative ? -cursor.factor : cursor.factor);
+        if (left <= 0) break;
+        --left;
+        const bool negative = (bits.Peek(1) >> 63) != 0;
+        bits.Skip(1);
+        values[cursor.line] = negative ? -cursor.factor : cursor.factor;
       }
       cursor.line += cursor.step;
     }
-    --quadruples;
   }
 
   gi.maxBandLong = last[3] + 1;
@@ -236,7 +322,8 @@ bool DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
   }
   gi.maxSubband = maxb < 32 ? maxb : 32;
 
-  if (budget > 0) reservoir.Skip(static_cast<u32>(budget));
+  // The bits of part2_3_length that the count1 codes left are stuffing.
+  reservoir.Skip(static_cast<u32>(end) - reservoir.Position());
   return true;
 }
 

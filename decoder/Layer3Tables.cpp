@@ -145,13 +145,88 @@ HuffmanLookup MakeLookup(const HuffmanCodeList& list, Layer3Tables* tables) {
   return {tables->nodes + first, LevelWidth(list, 0, 0)};
 }
 
+// The bits of the codes' signs: one per nonzero value, in the order of the
+// values.
+int SignCount(int a, int b) {
+  return (a != 0) + (b != 0);
+}
+
+// Fills entries [index, index + 2^free) with `entry`: every continuation of
+// the bits already fixed.
+template <typename Entry>
+void FillRange(Entry* entries, u32 index, int free, const Entry& entry) {
+  for (u32 k = 0; k < (1u << free); ++k) entries[index + k] = entry;
+}
+
+HuffmanPairTable MakePairTable(const HuffmanCodeList& list, bool escapes, Layer3Tables* tables) {
+  if (list.codes == nullptr) return {nullptr, 0};
+  int longest = 0;
+  for (int i = 0; i < list.count; ++i) {
+    if (list.codes[i].length > longest) longest = list.codes[i].length;
+  }
+  const int width = longest + 2 < kPairPeekBits ? longest + 2 : kPairPeekBits;
+  const int size = 1 << width;
+  if (tables->pairEntryCount + size > kPairEntryCapacity) return {nullptr, 0};
+  HuffmanPairEntry* entries = tables->pairEntries + tables->pairEntryCount;
+  tables->pairEntryCount += size;
+  FillRange(entries, 0, width, HuffmanPairEntry{0, 0, 0});
+  for (int i = 0; i < list.count; ++i) {
+    const HuffmanCode& c = list.codes[i];
+    const int x = c.value >> 4;
+    const int y = c.value & 15;
+    // A 15 in a table with linbits is followed by more bits before its sign.
+    if (escapes && (x == 15 || y == 15)) continue;
+    const int signs = SignCount(x, y);
+    const int length = c.length + signs;
+    if (length > width) continue;
+    for (u32 s = 0; s < (1u << signs); ++s) {
+      // The first sign bit belongs to the first nonzero value.
+      const bool xNegative = x != 0 && ((s >> (signs - 1)) & 1) != 0;
+      const bool yNegative = y != 0 && (s & 1) != 0;
+      const HuffmanPairEntry entry{static_cast<u8>(length),
+                                   static_cast<std::int8_t>(xNegative ? -x : x),
+                                   static_cast<std::int8_t>(yNegative ? -y : y)};
+      const u32 index = ((c.bits << signs) | s) << (width - length);
+      FillRange(entries, index, width - length, entry);
+    }
+  }
+  return {entries, width};
+}
+
+void MakeQuadTable(const HuffmanCodeList& list, HuffmanQuadEntry* entries) {
+  FillRange(entries, 0, kQuadPeekBits, HuffmanQuadEntry{0, 0, {0, 0, 0, 0}, false});
+  for (int i = 0; i < list.count; ++i) {
+    const HuffmanCode& c = list.codes[i];
+    int flags[4];
+    int signs = 0;
+    for (int k = 0; k < 4; ++k) {
+      flags[k] = (c.value >> (3 - k)) & 1;
+      signs += flags[k];
+    }
+    const int length = c.length + signs;
+    for (u32 s = 0; s < (1u << signs); ++s) {
+      HuffmanQuadEntry entry{static_cast<u8>(length), c.length, {0, 0, 0, 0}, signs > 0};
+      int signBit = signs;
+      for (int k = 0; k < 4; ++k) {
+        if (flags[k] == 0) continue;
+        --signBit;
+        entry.value[k] = static_cast<std::int8_t>(((s >> signBit) & 1) != 0 ? -1 : 1);
+      }
+      const u32 index = ((c.bits << signs) | s) << (kQuadPeekBits - length);
+      FillRange(entries, index, kQuadPeekBits - length, entry);
+    }
+  }
+}
+
 void Build(Layer3Tables* t) {
   for (int i = 0; i < kPowerTableSize; ++i)
     t->power[i] = std::pow(static_cast<double>(i), 4.0 / 3.0);
+  for (int i = -15; i <= 15; ++i) t->signedPower[i + 15] = i < 0 ? -t->power[-i] : t->power[i];
   for (int k = 0; k < kGainTableSize; ++k) t->gain[k] = std::pow(2.0, -0.25 * (k - 256 + 210));
   for (int rate = 0; rate < 9; ++rate) BuildBands(rate, &t->bands[rate], &t->maps[rate]);
 
   t->nodeCount = 0;
+  t->pairEntryCount = 0;
   const HuffmanLookup* shared[32] = {};
   for (int table = 0; table < 32; ++table) {
     t->linbits[table] = kLinbits[table];
@@ -159,13 +234,17 @@ void Build(Layer3Tables* t) {
     const int owner = table >= 24 ? 24 : (table >= 16 ? 16 : table);
     if (owner != table && shared[owner] != nullptr) {
       t->bigValue[table] = *shared[owner];
+      t->pairs[table] = t->pairs[owner];
       continue;
     }
     t->bigValue[table] = MakeLookup(kBigValueCodes[table], t);
+    t->pairs[table] = MakePairTable(kBigValueCodes[table], kLinbits[table] > 0, t);
     shared[table] = &t->bigValue[table];
   }
   t->count1[0] = MakeLookup(kCount1Codes[0], t);
   t->count1[1] = MakeLookup(kCount1Codes[1], t);
+  MakeQuadTable(kCount1Codes[0], t->quads[0]);
+  MakeQuadTable(kCount1Codes[1], t->quads[1]);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // and shared read-only by every decoder.
 #pragma once
 
+#include <cstdint>
+
 #include "core/Types.h"
 
 namespace audio {
@@ -51,12 +53,41 @@ struct HuffmanLookup {
   int rootWidth;
 };
 
+// The first look at big-value data: indexed by the next `width` bits, a pair
+// whose code and sign bits all fit in them, decoded with its signs. Length 0
+// marks the codes that do not fit and the values that take linbits: the
+// HuffmanLookup decodes those.
+struct HuffmanPairEntry {
+  u8 length;  // code and sign bits
+  std::int8_t x;
+  std::int8_t y;
+};
+
+struct HuffmanPairTable {
+  const HuffmanPairEntry* entries;  // null for the tables without codes
+  int width;
+};
+
+// Count1 codes are at most 6 bits and carry at most 4 signs, so the next 10
+// bits always hold a whole quadruple.
+constexpr int kQuadPeekBits = 10;
+
+struct HuffmanQuadEntry {
+  u8 length;             // code and sign bits
+  u8 codeLength;         // the code alone
+  std::int8_t value[4];  // v, w, x, y: -1, 0 or 1
+  bool nonzero;
+};
+
+constexpr int kPairPeekBits = 10;
+constexpr int kPairEntryCapacity = 16 << kPairPeekBits;
 constexpr int kPowerTableSize = 8207;  // 15 + 2^13 - 1 is the largest magnitude
 constexpr int kGainTableSize = 439;
 constexpr int kHuffmanNodeCapacity = 6144;
 
 struct Layer3Tables {
   double power[kPowerTableSize];  // i^(4/3)
+  double signedPower[31];         // sign(i - 15) |i - 15|^(4/3)
   double gain[kGainTableSize];    // 2^(-0.25 (k - 256 + 210))
   BandLayout bands[9];
   BandMaps maps[9];
@@ -65,6 +96,10 @@ struct Layer3Tables {
   HuffmanLookup count1[2];
   HuffmanNode nodes[kHuffmanNodeCapacity];
   int nodeCount;
+  HuffmanPairTable pairs[32];
+  HuffmanPairEntry pairEntries[kPairEntryCapacity];
+  int pairEntryCount;
+  HuffmanQuadEntry quads[2][1 << kQuadPeekBits];
 };
 
 // Builds the tables on the first call; safe when several threads make the

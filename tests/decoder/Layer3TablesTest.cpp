@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "decoder/BitReservoir.h"
 #include "decoder/BitStreamInput.h"
@@ -106,6 +107,91 @@ TEST(Layer3Tables, HuffmanLookupsDecodeEveryCode) {
   check(kCount1Codes[1], t.count1[1]);
   const u8 linbits[] = {1, 2, 3, 4, 6, 8, 10, 13, 4, 5, 6, 7, 8, 9, 11, 13};
   for (int table = 16; table < 32; ++table) EXPECT_EQ(t.linbits[table], linbits[table - 16]);
+}
+
+// Gives each of `magnitudes` the sign that its bit in `signs` says: one bit
+// per nonzero magnitude, the first value's highest, as the stream orders them.
+std::vector<int> Signed(const std::vector<int>& magnitudes, u32 signs, int signCount) {
+  std::vector<int> values;
+  int bit = signCount;
+  for (const int m : magnitudes) {
+    if (m == 0) {
+      values.push_back(0);
+      continue;
+    }
+    --bit;
+    values.push_back(((signs >> bit) & 1) != 0 ? -m : m);
+  }
+  return values;
+}
+
+// The first-look tables decode every code that fits in them together with
+// its sign bits, under every combination of signs; the codes that do not fit
+// and the 15s that take linbits are marked for the lookup instead.
+TEST(Layer3Tables, FirstLookTablesDecodeCodesWithTheirSigns) {
+  const Layer3Tables& t = GetLayer3Tables();
+  for (int table = 0; table < 32; ++table) {
+    SCOPED_TRACE(table);
+    const HuffmanCodeList& list = kBigValueCodes[table];
+    const HuffmanPairTable& pairs = t.pairs[table];
+    if (list.codes == nullptr) {
+      EXPECT_EQ(pairs.entries, nullptr);
+      continue;
+    }
+    ASSERT_NE(pairs.entries, nullptr);
+    int decoded = 0;
+    for (int i = 0; i < list.count; ++i) {
+      const HuffmanCode& c = list.codes[i];
+      const std::vector<int> magnitudes = {c.value >> 4, c.value & 15};
+      const int signCount = (magnitudes[0] != 0) + (magnitudes[1] != 0);
+      const int length = c.length + signCount;
+      const bool escape = t.linbits[table] > 0 && (magnitudes[0] == 15 || magnitudes[1] == 15);
+      for (u32 s = 0; s < (1u << signCount); ++s) {
+        SCOPED_TRACE(testing::Message() << "code " << i << " signs " << s);
+        const u32 bits = (c.bits << signCount) | s;
+        const u32 index =
+            length <= pairs.width ? bits << (pairs.width - length) : bits >> (length - pairs.width);
+        const HuffmanPairEntry& e = pairs.entries[index];
+        if (escape || length > pairs.width) {
+          EXPECT_EQ(e.length, 0);
+          continue;
+        }
+        ASSERT_EQ(e.length, length);
+        EXPECT_EQ(std::vector<int>({e.x, e.y}), Signed(magnitudes, s, signCount));
+        ++decoded;
+      }
+    }
+    // The look is wide enough for the short codes, which are the common ones.
+    EXPECT_GT(decoded, 0);
+  }
+
+  for (int select = 0; select < 2; ++select) {
+    SCOPED_TRACE(select);
+    const HuffmanCodeList& list = kCount1Codes[select];
+    for (int i = 0; i < list.count; ++i) {
+      const HuffmanCode& c = list.codes[i];
+      std::vector<int> magnitudes;
+      for (int k = 3; k >= 0; --k) magnitudes.push_back((c.value >> k) & 1);
+      const int signCount = magnitudes[0] + magnitudes[1] + magnitudes[2] + magnitudes[3];
+      const int length = c.length + signCount;
+      ASSERT_LE(length, kQuadPeekBits);
+      for (u32 s = 0; s < (1u << signCount); ++s) {
+        SCOPED_TRACE(testing::Message() << "code " << i << " signs " << s);
+        const HuffmanQuadEntry& e =
+            t.quads[select][((c.bits << signCount) | s) << (kQuadPeekBits - length)];
+        EXPECT_EQ(e.length, length);
+        EXPECT_EQ(e.codeLength, c.length);
+        EXPECT_EQ(std::vector<int>(e.value, e.value + 4), Signed(magnitudes, s, signCount));
+        EXPECT_EQ(e.nonzero, signCount > 0);
+      }
+    }
+  }
+  // A signed magnitude is exactly the negated power.
+  for (int i = 1; i <= 15; ++i) {
+    EXPECT_EQ(t.signedPower[15 + i], t.power[i]);
+    EXPECT_EQ(t.signedPower[15 - i], -t.power[i]);
+  }
+  EXPECT_EQ(t.signedPower[15], 0.0);
 }
 
 }  // namespace
