@@ -33,7 +33,14 @@ class FrameDataInput final : public BitStreamInput {
     if (bitPos_ > length_ * 8) pastEnd_ = true;
     u64 word = 0;
     const u32 first = pos >> 3;
-    for (u32 i = 0; i < 5; ++i) word = (word << 8) | (first + i < length_ ? bytes_[first + i] : 0u);
+    if (first + 5 <= length_) {
+      const u8* p = bytes_ + first;
+      word = (u64{p[0]} << 32) | (u64{p[1]} << 24) | (u64{p[2]} << 16) | (u64{p[3]} << 8) | p[4];
+    } else {
+      // The last bytes of the frame: what lies beyond it reads as zeros.
+      for (u32 i = 0; i < 5; ++i)
+        word = (word << 8) | (first + i < length_ ? bytes_[first + i] : 0u);
+    }
     const int shift = 40 - static_cast<int>(pos & 7) - n;
     return static_cast<u32>((word >> shift) & ((u64{1} << n) - 1));
   }

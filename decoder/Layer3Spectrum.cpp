@@ -63,20 +63,21 @@ class BitWindow {
   int exact_ = 0;
 };
 
-// Decodes `n` big-value pairs of one band into `out`, `step` lines apart;
-// true when any of them is nonzero.
-inline bool DecodePairs(BitWindow& bits, const Layer3Tables& tables, u32 table, double* out,
-                        std::ptrdiff_t step, u32 n, double factor) {
-  const HuffmanPairTable& pairTable = tables.pairs[table];
-  const HuffmanPairEntry* entries = pairTable.entries;
-  const int shift = 64 - pairTable.width;
+// Decodes `n` big-value pairs of one band into `out`, `kStep` lines apart
+// (1 in a long band, 3 in a window of a short one); true when any of them is
+// nonzero.
+template <int kStep>
+bool DecodePairs(BitWindow& bits, const Layer3Tables& tables, u32 table, double* out, u32 n,
+                 double factor) {
+  constexpr std::ptrdiff_t step = kStep;
+  const HuffmanPairEntry* entries = tables.pairs[table];
   // Negating a product is exact, so the signed table gives the bits that
   // negating the product would; a zero stays +0.
   const double* signedPower = tables.signedPower + 15;
   int nonzero = 0;
-  for (u32 k = 0; k < n; ++k, out += 2 * step) {
+  for (; n > 0; --n, out += 2 * step) {
     // Most pairs are short enough for the first table, signs and all.
-    const HuffmanPairEntry& pair = entries[bits.Peek(kPairPeekBits) >> shift];
+    const HuffmanPairEntry& pair = entries[bits.Peek(kPairPeekBits) >> (64 - kPairPeekBits)];
     if (pair.length != 0) {
       out[0] = signedPower[pair.x] * factor;
       out[step] = signedPower[pair.y] * factor;
@@ -227,9 +228,12 @@ bool DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
       pairs -= n;
       cursor.pairsLeft -= n;
       // A table without codes gives zeros and takes no bits.
-      if (coded &&
-          DecodePairs(bits, tables, table, values + cursor.line, cursor.step, n, cursor.factor)) {
-        last[cursor.window] = cursor.band;
+      if (coded) {
+        double* out = values + cursor.line;
+        const bool nonzero = cursor.step == 1
+                                 ? DecodePairs<1>(bits, tables, table, out, n, cursor.factor)
+                                 : DecodePairs<3>(bits, tables, table, out, n, cursor.factor);
+        if (nonzero) last[cursor.window] = cursor.band;
       }
       cursor.line += 2 * n * cursor.step;
     }

@@ -158,18 +158,11 @@ void FillRange(Entry* entries, u32 index, int free, const Entry& entry) {
   for (u32 k = 0; k < (1u << free); ++k) entries[index + k] = entry;
 }
 
-HuffmanPairTable MakePairTable(const HuffmanCodeList& list, bool escapes, Layer3Tables* tables) {
-  if (list.codes == nullptr) return {nullptr, 0};
-  int longest = 0;
-  for (int i = 0; i < list.count; ++i) {
-    if (list.codes[i].length > longest) longest = list.codes[i].length;
-  }
-  const int width = longest + 2 < kPairPeekBits ? longest + 2 : kPairPeekBits;
-  const int size = 1 << width;
-  if (tables->pairEntryCount + size > kPairEntryCapacity) return {nullptr, 0};
-  HuffmanPairEntry* entries = tables->pairEntries + tables->pairEntryCount;
-  tables->pairEntryCount += size;
-  FillRange(entries, 0, width, HuffmanPairEntry{0, 0, 0});
+const HuffmanPairEntry* MakePairTable(const HuffmanCodeList& list, bool escapes,
+                                      Layer3Tables* tables) {
+  if (list.codes == nullptr || tables->pairTableCount == kPairTableCapacity) return nullptr;
+  HuffmanPairEntry* entries = tables->pairEntries[tables->pairTableCount++];
+  FillRange(entries, 0, kPairPeekBits, HuffmanPairEntry{0, 0, 0});
   for (int i = 0; i < list.count; ++i) {
     const HuffmanCode& c = list.codes[i];
     const int x = c.value >> 4;
@@ -178,7 +171,7 @@ HuffmanPairTable MakePairTable(const HuffmanCodeList& list, bool escapes, Layer3
     if (escapes && (x == 15 || y == 15)) continue;
     const int signs = SignCount(x, y);
     const int length = c.length + signs;
-    if (length > width) continue;
+    if (length > kPairPeekBits) continue;
     for (u32 s = 0; s < (1u << signs); ++s) {
       // The first sign bit belongs to the first nonzero value.
       const bool xNegative = x != 0 && ((s >> (signs - 1)) & 1) != 0;
@@ -186,11 +179,11 @@ HuffmanPairTable MakePairTable(const HuffmanCodeList& list, bool escapes, Layer3
       const HuffmanPairEntry entry{static_cast<u8>(length),
                                    static_cast<std::int8_t>(xNegative ? -x : x),
                                    static_cast<std::int8_t>(yNegative ? -y : y)};
-      const u32 index = ((c.bits << signs) | s) << (width - length);
-      FillRange(entries, index, width - length, entry);
+      const u32 index = ((c.bits << signs) | s) << (kPairPeekBits - length);
+      FillRange(entries, index, kPairPeekBits - length, entry);
     }
   }
-  return {entries, width};
+  return entries;
 }
 
 void MakeQuadTable(const HuffmanCodeList& list, HuffmanQuadEntry* entries) {
@@ -226,7 +219,7 @@ void Build(Layer3Tables* t) {
   for (int rate = 0; rate < 9; ++rate) BuildBands(rate, &t->bands[rate], &t->maps[rate]);
 
   t->nodeCount = 0;
-  t->pairEntryCount = 0;
+  t->pairTableCount = 0;
   const HuffmanLookup* shared[32] = {};
   for (int table = 0; table < 32; ++table) {
     t->linbits[table] = kLinbits[table];

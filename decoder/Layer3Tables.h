@@ -53,20 +53,20 @@ struct HuffmanLookup {
   int rootWidth;
 };
 
-// The first look at big-value data: indexed by the next `width` bits, a pair
-// whose code and sign bits all fit in them, decoded with its signs. Length 0
-// marks the codes that do not fit and the values that take linbits: the
-// HuffmanLookup decodes those.
+// The first look at big-value data: indexed by the next kPairPeekBits bits,
+// a pair whose code and sign bits all fit in them, decoded with its signs.
+// Length 0 marks the codes that do not fit and the values that take linbits:
+// the HuffmanLookup decodes those.
+constexpr int kPairPeekBits = 10;
+
 struct HuffmanPairEntry {
   u8 length;  // code and sign bits
   std::int8_t x;
   std::int8_t y;
 };
 
-struct HuffmanPairTable {
-  const HuffmanPairEntry* entries;  // null for the tables without codes
-  int width;
-};
+// The tables with codes of their own: 1 to 15 but 4 and 14, 16 and 24.
+constexpr int kPairTableCapacity = 15;
 
 // Count1 codes are at most 6 bits and carry at most 4 signs, so the next 10
 // bits always hold a whole quadruple.
@@ -79,8 +79,6 @@ struct HuffmanQuadEntry {
   bool nonzero;
 };
 
-constexpr int kPairPeekBits = 10;
-constexpr int kPairEntryCapacity = 16 << kPairPeekBits;
 constexpr int kPowerTableSize = 8207;  // 15 + 2^13 - 1 is the largest magnitude
 constexpr int kGainTableSize = 439;
 constexpr int kHuffmanNodeCapacity = 6144;
@@ -96,9 +94,10 @@ struct Layer3Tables {
   HuffmanLookup count1[2];
   HuffmanNode nodes[kHuffmanNodeCapacity];
   int nodeCount;
-  HuffmanPairTable pairs[32];
-  HuffmanPairEntry pairEntries[kPairEntryCapacity];
-  int pairEntryCount;
+  // Null for the tables without codes.
+  const HuffmanPairEntry* pairs[32];
+  HuffmanPairEntry pairEntries[kPairTableCapacity][1 << kPairPeekBits];
+  int pairTableCount;
   HuffmanQuadEntry quads[2][1 << kQuadPeekBits];
 };
 

@@ -133,12 +133,12 @@ TEST(Layer3Tables, FirstLookTablesDecodeCodesWithTheirSigns) {
   for (int table = 0; table < 32; ++table) {
     SCOPED_TRACE(table);
     const HuffmanCodeList& list = kBigValueCodes[table];
-    const HuffmanPairTable& pairs = t.pairs[table];
+    const HuffmanPairEntry* pairs = t.pairs[table];
     if (list.codes == nullptr) {
-      EXPECT_EQ(pairs.entries, nullptr);
+      EXPECT_EQ(pairs, nullptr);
       continue;
     }
-    ASSERT_NE(pairs.entries, nullptr);
+    ASSERT_NE(pairs, nullptr);
     int decoded = 0;
     for (int i = 0; i < list.count; ++i) {
       const HuffmanCode& c = list.codes[i];
@@ -149,10 +149,10 @@ TEST(Layer3Tables, FirstLookTablesDecodeCodesWithTheirSigns) {
       for (u32 s = 0; s < (1u << signCount); ++s) {
         SCOPED_TRACE(testing::Message() << "code " << i << " signs " << s);
         const u32 bits = (c.bits << signCount) | s;
-        const u32 index =
-            length <= pairs.width ? bits << (pairs.width - length) : bits >> (length - pairs.width);
-        const HuffmanPairEntry& e = pairs.entries[index];
-        if (escape || length > pairs.width) {
+        const u32 index = length <= kPairPeekBits ? bits << (kPairPeekBits - length)
+                                                  : bits >> (length - kPairPeekBits);
+        const HuffmanPairEntry& e = pairs[index];
+        if (escape || length > kPairPeekBits) {
           EXPECT_EQ(e.length, 0);
           continue;
         }
