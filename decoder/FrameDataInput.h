@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/Types.h"
 #include "decoder/BitStreamInput.h"
 
@@ -34,8 +35,7 @@ class FrameDataInput final : public BitStreamInput {
     u64 word = 0;
     const u32 first = pos >> 3;
     if (first + 5 <= length_) {
-      const u8* p = bytes_ + first;
-      word = (u64{p[0]} << 32) | (u64{p[1]} << 24) | (u64{p[2]} << 16) | (u64{p[3]} << 8) | p[4];
+      word = (u64{ReadBe32(bytes_ + first)} << 8) | bytes_[first + 4];
     } else {
       // The last bytes of the frame: what lies beyond it reads as zeros.
       for (u32 i = 0; i < 5; ++i)
