@@ -1,13 +1,6 @@
 #include "decoder/MpegAudioDecoder.h"
 
-#include <cstring>
-
-#include "decoder/HybridFilter.h"
 #include "decoder/Layer1Decoder.h"
-#include "decoder/Layer3ScaleFactors.h"
-#include "decoder/Layer3Spectrum.h"
-#include "decoder/Layer3Stereo.h"
-#include "decoder/Layer3Tables.h"
 
 namespace audio {
 namespace {
@@ -29,7 +22,7 @@ i32 MpegAudioDecoder::Restart() {
   sync_.Reset();
   frame_ = SyncedFrame();
   frameData_.Set(nullptr, 0);
-  reservoir_.Clear();
+  layer3_.ClearReservoir();
   header_.layer = -1;
   framesOut_ = 0;
   ClearFilters();
@@ -54,20 +47,7 @@ void MpegAudioDecoder::ClearFilters() {
   resetPending_ = true;
   // In the middle of a stream, the next decoded frame fades in.
   fadePending_ = framesOut_ > 0;
-  std::memset(overlap_, 0, sizeof(overlap_));
-  overlapChannels_ = 0;
-}
-
-void MpegAudioDecoder::CarryOverlapAcrossModeChange(int channels) {
-  if (overlapChannels_ == 2 && channels == 1) {
-    for (int s = 0; s < kSubbands; ++s) {
-      for (int r = 0; r < 18; ++r)
-        overlap_[0][s][r] = (overlap_[0][s][r] + overlap_[1][s][r]) * 0.5;
-    }
-  } else if (overlapChannels_ == 1 && channels == 2) {
-    std::memcpy(overlap_[1], overlap_[0], sizeof(overlap_[0]));
-  }
-  overlapChannels_ = channels;
+  layer3_.ClearOverlap();
 }
 
 void MpegAudioDecoder::PrepareHeader() {
@@ -216,7 +196,7 @@ i32 MpegAudioDecoder::DecodeSubbands(SubbandFrame* frame, bool fill, int bufferC
           silentFramesLeft_ = lost;
           silentSamples_ = frame_.header.SamplesPerFrame();
           ClearFilters();
-          reservoir_.Clear();
+          layer3_.ClearReservoir();
           framePending_ = true;
         }
       }
@@ -249,7 +229,7 @@ i32 MpegAudioDecoder::DecodeSubbands(SubbandFrame* frame, bool fill, int bufferC
         samples = layer2_.Decode(*input_, header_, plan, frame);
         break;
       default:
-        samples = DecodeLayer3(frame, plan);
+        samples = layer3_.Decode(*input_, header_, frame_.frameBytes, plan, mixToMono_, frame);
         break;
     }
     if (samples == kSkipFrame && framesOut_ == 0) continue;
@@ -278,72 +258,6 @@ i32 MpegAudioDecoder::DecodeSubbands(SubbandFrame* frame, bool fill, int bufferC
     fadePending_ = false;
     return HandOut(frame, samples);
   }
-}
-
-i32 MpegAudioDecoder::DecodeLayer3(SubbandFrame* frame, const ChannelPlan& plan) {
-  const Layer3Tables& tables = GetLayer3Tables();
-  const int channels = header_.channels;
-  const int granules = header_.IsMpeg1() ? 2 : 1;
-  // Main data fills the frame after the side information.
-  const i32 mainDataBytes = static_cast<i32>(frame_.frameBytes) - 4 - Layer3SideInfoBytes(header_) -
-                            (header_.crcPresent ? 2 : 0);
-  if (!ReadLayer3SideInfo(*input_, header_, tables.bands[header_.sampleRateIndex], &sideInfo_)) {
-    if (input_->PastEnd()) return kFrameCutShort;
-    // Where its main data begins is not known; its bytes are kept for the
-    // frames after it.
-    reservoir_.Append(mainDataBytes, *input_);
-    return kDamagedFrame;
-  }
-  if (input_->PastEnd()) return kFrameCutShort;
-  // The reservoir is filled when only counting too, so that both passes
-  // skip the same frames.
-  const bool complete = reservoir_.HoldsMainDataBegin(sideInfo_.mainDataBegin);
-  reservoir_.Fill(static_cast<i32>(sideInfo_.mainDataBegin), mainDataBytes, *input_);
-  if (input_->PastEnd()) return kFrameCutShort;
-  if (!complete) return kSkipFrame;
-  // The granules' data must fit between where the main data begins and the
-  // end of the frame.
-  u32 codedBits = 0;
-  for (int gr = 0; gr < granules; ++gr) {
-    for (int c = 0; c < channels; ++c) codedBits += sideInfo_.granule[gr][c].part2_3_length;
-  }
-  const i64 mainDataBits =
-      (i64{sideInfo_.mainDataBegin} + (mainDataBytes > 0 ? mainDataBytes : 0)) * 8;
-  if (codedBits > mainDataBits) {
-    reservoir_.Distrust();
-    return kDamagedFrame;
-  }
-  if (frame == nullptr) return granules * kGranuleLines;
-
-  if (mixToMono_) CarryOverlapAcrossModeChange(channels);
-  u8 store[2][kScaleFactorStoreSize] = {};
-  double values[2][kGranuleLines];
-  for (int gr = 0; gr < granules; ++gr) {
-    // The granule's 18 slots per channel.
-    double(*rows[2])[kSubbands] = {frame->slots[0] + 18 * gr, frame->slots[1] + 18 * gr};
-    for (int c = 0; c < channels; ++c) {
-      GranuleInfo* gi = &sideInfo_.granule[gr][c];
-      const u32 scaleBits =
-          ReadLayer3ScaleFactors(reservoir_, header_, sideInfo_, gr, c, gi, store[c]);
-      if (!DecodeLayer3Spectrum(reservoir_, tables, header_.sampleRateIndex, store[c], scaleBits,
-                                gi, values[c])) {
-        // Played, it would be noise; the later frames that begin their main
-        // data in these bytes would be too.
-        reservoir_.Distrust();
-        return kDamagedFrame;
-      }
-    }
-    ProcessLayer3Stereo(header_, tables, store[1], &sideInfo_.granule[gr][0],
-                        &sideInfo_.granule[gr][1], values[0], values[1]);
-    for (int c = 0; c < plan.dequantized; ++c) {
-      HybridFilter(sideInfo_.granule[gr][c], values[c], overlap_[c], rows[c]);
-    }
-    if (plan.Mixes()) {
-      for (int r = 0; r < 18; ++r) MixSubbands(rows[0][r], rows[1][r]);
-    }
-    if (input_->PastEnd()) return kFrameCutShort;
-  }
-  return granules * kGranuleLines;
 }
 
 }  // namespace audio

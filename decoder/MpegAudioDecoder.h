@@ -3,14 +3,13 @@
 #pragma once
 
 #include "core/Types.h"
-#include "decoder/BitReservoir.h"
 #include "decoder/BitStreamInput.h"
 #include "decoder/FrameDataInput.h"
 #include "decoder/FrameHeader.h"
 #include "decoder/FrameSync.h"
 #include "decoder/FrameSynthesizer.h"
 #include "decoder/Layer2Decoder.h"
-#include "decoder/Layer3SideInfo.h"
+#include "decoder/Layer3Decoder.h"
 #include "decoder/LayerDecoding.h"
 #include "decoder/SubbandFrame.h"
 
@@ -115,24 +114,11 @@ class MpegAudioDecoder {
   static void FadeIn(SubbandFrame* frame, i32 samples);
   // Hands out `samples` zeros for the buffers a frame would fill.
   i32 Silence(SubbandFrame* frame, int outCount, bool fill, i32 samples);
-  // Decodes Layer III; returns the samples per channel of the frame,
-  // kFrameCutShort, kSkipFrame or kDamagedFrame. With `frame` null it only
-  // parses.
-  i32 DecodeLayer3(SubbandFrame* frame, const ChannelPlan& plan);
-
   // The channels of the current frame computed and synthesised for
   // `outCount` buffers.
   ChannelPlan PlanChannels(int outCount) const;
 
-  // With the mono mix, the one synthesis filter carries the mean of the
-  // channels, and so must the IMDCT overlap that goes on when the stream
-  // changes between stereo and mono frames: a mono frame after stereo ones
-  // continues the mean of both overlaps, a stereo frame after mono ones
-  // starts both channels from the mono overlap.
-  void CarryOverlapAcrossModeChange(int channels);
-
   bool mixToMono_ = false;
-  int overlapChannels_ = 0;  // channels of the last granule through the IMDCT
   const char* streamType_ = nullptr;
   i32 sampleRate_ = 0;
   i32 maxChannels_ = 0;
@@ -176,10 +162,7 @@ class MpegAudioDecoder {
   bool resetPending_ = true;
   // The next decoded frame follows a gap or damage: it fades in.
   bool fadePending_ = false;
-  Layer3SideInfo sideInfo_;
-  BitReservoir reservoir_;
-  // IMDCT overlap of the previous granule, per channel, subband and line.
-  double overlap_[kMaxChannels][32][18];
+  Layer3Decoder layer3_;
 };
 
 }  // namespace audio
