@@ -1,7 +1,9 @@
-// One conversion: opens the input and its reader, creates the output and its
-// writer, builds the chain between them and runs it.
+// One conversion as the library's exports ask for it: the input and output
+// paths, the sub-format, the wanted channels and rate and the format indexes,
+// with every core of the machine. The planning is ConversionPlanner's.
 #pragma once
 
+#include "api/ConversionPlanner.h"
 #include "core/FormatRegistry.h"
 #include "core/ResultCode.h"
 #include "core/Types.h"
@@ -11,15 +13,11 @@ namespace audio {
 class AudioConverter {
  public:
   explicit AudioConverter(const FormatRegistry& registry);
-  virtual ~AudioConverter() = default;
-
-  virtual ResultCode OpenSource(FileReaderSource** out, const char* path, int formatIndex);
-  virtual ResultCode OpenSink(FileWriterSink** out, const char* path, const char* subFormat,
-                              int formatIndex);
 
   // `channels` and `rate` describe the wanted output (0 keeps the input's).
   ResultCode Convert(const char* inPath, const char* outPath, const char* subFormat, int channels,
                      u32 rate, int srcIndex, int dstIndex);
+  ResultCode Convert(const ConversionRequest& request);
 
  private:
   const FormatRegistry& registry_;

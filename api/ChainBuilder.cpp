@@ -3,13 +3,23 @@
 #include <new>
 
 #include "core/FileWriterSink.h"
-#include "encoders/EncoderFileWriter.h"
-#include "formats/mpeg/MpegFileReader.h"
 #include "morphs/ChannelBrokerMorph.h"
-#include "morphs/ReadAheadMorph.h"
 #include "morphs/ResamplingMorph.h"
 
 namespace audio {
+
+ResultCode ResampleForWriter(FileWriterSink* sink) {
+  const StreamFormat delivered = sink->peer()->GetFormat();
+  u32 accepted = delivered.rate;
+  const ResultCode result = sink->AcceptInput(delivered.rate, delivered.channels, &accepted);
+  if (Failed(result) || accepted == delivered.rate) return result;
+  auto* resampler =
+      new (std::nothrow) ResamplingMorph(accepted, ResamplingMorph::kConversionQuality);
+  if (resampler == nullptr) return kOutOfMemory;
+  InsertBefore(sink, resampler);
+  return kOk;
+}
+
 ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 rate) {
   const StreamFormat input = source->GetFormat();
   u32 sourceChannels = input.channels;
@@ -28,10 +38,9 @@ ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 ra
   }
 
   Connect(source, sink);
-  // Stereo MPEG audio bound for one channel is mixed inside the decoder,
-  // before synthesis, where it costs least.
-  auto* mpeg = dynamic_cast<MpegFileReader*>(source);
-  if (mpeg != nullptr && target == 1 && mpeg->MixToMono()) {
+  // A stereo stream bound for one channel is mixed by a source that can do
+  // it where it costs least.
+  if (target == 1 && sourceChannels == 2 && source->MixToMonoBeforeSynthesis()) {
     sourceChannels = 1;
   }
   if (static_cast<int>(sourceChannels) != target) {
@@ -40,30 +49,18 @@ ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 ra
     InsertAfter(source, broker);
   }
 
-  if (rate == 0 || rate == sourceRate) return kOk;
-  auto* resampler = new (std::nothrow) ResamplingMorph(rate, ResamplingMorph::kConversionQuality);
-  if (resampler == nullptr) return kOutOfMemory;
-  // Resample where the chain carries fewer channels.
-  if (static_cast<int>(sourceChannels) < target) {
-    InsertAfter(source, resampler);
-  } else {
-    InsertBefore(sink, resampler);
+  if (rate != 0 && rate != sourceRate) {
+    auto* resampler =
+        new (std::nothrow) ResamplingMorph(rate, ResamplingMorph::kConversionQuality);
+    if (resampler == nullptr) return kOutOfMemory;
+    // Resample where the chain carries fewer channels.
+    if (static_cast<int>(sourceChannels) < target) {
+      InsertAfter(source, resampler);
+    } else {
+      InsertBefore(sink, resampler);
+    }
   }
-  return kOk;
-}
-
-ResultCode InsertReadAhead(Source* source, FileWriterSink* sink) {
-  const bool encoding = dynamic_cast<EncoderFileWriter*>(sink) != nullptr;
-  // A third thread would only compete with the two that share the work.
-  if (!encoding && dynamic_cast<MpegFileReader*>(source) != nullptr) return kOk;
-  auto* readAhead = new (std::nothrow) ReadAheadMorph;
-  if (readAhead == nullptr) return kOutOfMemory;
-  if (encoding) {
-    InsertBefore(sink, readAhead);
-  } else {
-    InsertAfter(source, readAhead);
-  }
-  return kOk;
+  return ResampleForWriter(sink);
 }
 
 }  // namespace audio

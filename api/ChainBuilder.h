@@ -1,5 +1,6 @@
 // Joins a reader and a writer, with a channel broker and a resampler between
-// them where the requested output needs them.
+// them where the requested output needs them, and the resampler the writer
+// asks for when it stores another rate.
 #pragma once
 
 #include "core/ResultCode.h"
@@ -11,14 +12,13 @@ class Source;
 class FileWriterSink;
 
 // `channels` <= 0 keeps the source's count within the writer's range; `rate`
-// 0 keeps the source's rate.
+// 0 keeps the source's rate. The writer is then asked which rate it takes
+// (an encoder writer loads its library for that and keeps it for Run).
 ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 rate);
 
-// Lets a second core take part of a built chain's work; the bytes written are
-// the same either way. An encoding writer does most of the work itself, so
-// everything before it goes to the worker. Otherwise the reader goes alone,
-// except the MPEG reader: it shares its decoding with a worker of its own,
-// so the chain keeps the caller's thread and the synthesis.
-ResultCode InsertReadAhead(Source* source, FileWriterSink* sink);
+// The last step of BuildChain: asks the linked writer which rate it takes for
+// what the chain delivers, and puts a resampler in front of it when that is
+// another rate.
+ResultCode ResampleForWriter(FileWriterSink* sink);
 
 }  // namespace audio

@@ -23,6 +23,12 @@ struct Options {
   int kbps = 128;
   bool kbpsSet = false;
   std::string format;  // sub-format name; empty: the writer's default
+  std::string writer;  // text of the writer's description; empty: by --format or extension
+  // Resolved per output from --writer and --format: the registry index of
+  // the writer, or -1 for the one the extension selects.
+  int writerIndex = -1;
+  // Cores one conversion may keep busy; 0: every core.
+  int threadBudget = 0;
   int channels = 0;    // 0 keeps the input's
   long rate = 0;       // 0 keeps the input's
   bool quantizerSet = false;

@@ -2,103 +2,24 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "api/Audio.h"
-#include "api/AudioConverter.h"
-#include "api/ChainBuilder.h"
+#include "api/ConversionPlanner.h"
 #include "api/LibraryRegistry.h"
 #include "cli/Info.h"
 #include "cli/OutputFile.h"
 #include "cli/Progress.h"
 #include "cli/SubFormats.h"
 #include "core/FileReaderSource.h"
-#include "core/FileWriterSink.h"
-#include "core/Quantizer.h"
 #include "encoders/BladeEncoder.h"
 #include "encoders/TooLameEncoder.h"
-#include "formats/mpeg/MpegFileReader.h"
-#include "morphs/ChannelBrokerMorph.h"
-#include "morphs/ReadAheadMorph.h"
-#include "morphs/ResamplingMorph.h"
 #include "platform/FileIdentity.h"
 #include "platform/Module.h"
 
 namespace audio::cli {
 namespace {
-
-const char* QuantizerName(int mode) {
-  switch (mode) {
-    case 0:
-      return "rounding";
-    case 2:
-      return "noise shaping";
-    case 3:
-      return "shaped dither, 64 taps";
-    case 4:
-      return "shaped dither, 128 taps";
-    case 5:
-      return "shaped dither, 256 taps";
-    case 6:
-      return "truncation";
-    case 7:
-      return "error feedback";
-    default:
-      return "dither";
-  }
-}
-
-std::string Describe(const char* what, u32 channels, u32 rate) {
-  return std::string(what) + ", " + std::to_string(channels) +
-         (channels == 1 ? " channel, " : " channels, ") + std::to_string(rate) + " Hz";
-}
-
-// One line per stage, from the reader to the writer.
-std::vector<std::string> DescribeChain(FileReaderSource* reader, FileWriterSink* writer) {
-  std::vector<std::string> lines;
-  lines.push_back("reader:    " + std::string(reader->desc()->description) + ", " +
-                  Describe(reader->sampleFormat, reader->channels, reader->rate));
-  const auto* mpeg = dynamic_cast<const MpegFileReader*>(reader);
-  if (mpeg != nullptr && mpeg->mixesToMono()) {
-    lines.push_back("decoder:   2 to 1 channels, mixed before synthesis");
-  }
-  Source* stage = reader;
-  while (stage->peer() != nullptr && stage->peer() != writer) {
-    Sink* next = stage->peer();
-    const StreamFormat in = stage->GetFormat();
-    Source* nextSource = next->GetSourceFace();
-    if (nextSource == nullptr) break;
-    const StreamFormat out = nextSource->GetFormat();
-    const u32 inChannels = in.channels, inRate = in.rate;
-    const u32 outChannels = out.channels, outRate = out.rate;
-    if (dynamic_cast<ChannelBrokerMorph*>(next) != nullptr) {
-      lines.push_back("broker:    " + std::to_string(inChannels) + " to " +
-                      std::to_string(outChannels) + " channels");
-    } else if (dynamic_cast<ResamplingMorph*>(next) != nullptr) {
-      lines.push_back("resampler: " + std::to_string(inRate) + " to " + std::to_string(outRate) +
-                      " Hz, quality " + std::to_string(ResamplingMorph::kConversionQuality));
-    }
-    stage = nextSource;
-  }
-  SampleFormat format;
-  std::string quantizer;
-  const int copyBits = writer->ExactCopyBits();
-  if (copyBits > 0) {
-    quantizer = "none, the " + std::to_string(copyBits) + "-bit samples are copied exactly";
-  } else if (ParseSampleFormat(writer->subFormat(), &format) &&
-             (format == SampleFormat::kFloat32 || format == SampleFormat::kFloat64)) {
-    quantizer = "none, floats are stored";
-  } else if (ParseSampleFormat(writer->subFormat(), &format) && format == SampleFormat::kPcm32) {
-    quantizer = "none, 32-bit samples are scaled and truncated";
-  } else {
-    quantizer = "mode " + std::to_string(GetQuantizerMode()) + " (" +
-                QuantizerName(GetQuantizerMode()) + ")";
-  }
-  lines.push_back("quantizer: " + quantizer);
-  const StreamFormat output = stage->GetFormat();
-  lines.push_back("writer:    " + std::string(writer->desc()->description) + ", " +
-                  Describe(writer->subFormat(), output.channels, output.rate));
-  return lines;
-}
 
 // The encoder libraries a writer loads and where they were looked for.
 std::string MissingEncoderReason(const std::string& output) {
@@ -180,6 +101,57 @@ void ExplainFailure(const Options& options, const std::string& input, const std:
   }
 }
 
+// The library's conversion with the tool's parts: the output goes to a
+// temporary file, a progress stage follows the reader, the chain is kept for
+// --verbose and what is known beyond the code becomes the reason.
+void ConvertThroughPlanner(const Options& options, const std::string& input,
+                           const std::string& output, std::FILE* progressOut,
+                           bool progressImmediate, OutputFile* target,
+                           ConversionResult* result) {
+  std::unique_ptr<ProgressLine> line;
+  ConversionHooks hooks;
+  // The library creates the output only after the input was parsed; the
+  // same order keeps the same first failure.
+  hooks.beforeOutput = [&](std::string* openPath) {
+    if (options.writerIndex < 0 && LibraryRegistry().FindWriterByExtension(output.c_str()) < 0) {
+      result->reason = NoWriterReason(output);
+      return kUnsupportedFileFormat;
+    }
+    if (!CheckTarget(options, input, output, result)) return result->code;
+    if (!target->Create(output, &result->reason)) return kCantCreateFile;
+    *openPath = target->tempPath();
+    return kOk;
+  };
+  hooks.stageAfterReader = [&](const FileReaderSource& reader) -> Morph* {
+    line = std::make_unique<ProgressLine>(progressOut, progressOut != nullptr, progressImmediate,
+                                          reader.frames, reader.rate);
+    return new (std::nothrow) ProgressMorph(line.get());
+  };
+  hooks.chainDescribed = [&](std::vector<std::string> lines) { result->chain = std::move(lines); };
+
+  ConversionRequest request;
+  request.inPath = input.c_str();
+  request.outPath = output.c_str();
+  request.subFormat = options.format.c_str();
+  request.channels = options.channels;
+  request.rate = static_cast<u32>(options.rate);
+  request.writerIndex = options.writerIndex >= 0 ? options.writerIndex : kAutoFormat;
+  request.threadBudget = options.threadBudget;
+  ConversionDetails details;
+  result->code = RunConversion(LibraryRegistry(), request, &hooks, &details);
+  if (line) line->Finish();
+  // Asked for, what the reader says of an input it refused.
+  if (options.verbosity == Verbosity::kVerbose && !details.refusal.empty()) {
+    result->reason = details.refusal;
+  }
+  if (result->code == kCantWriteFile && details.runErrno != 0) {
+    result->reason = std::strerror(details.runErrno);
+  }
+  if (result->code == kCantReadFile && !details.readFailure.empty()) {
+    result->reason = details.readFailure;
+  }
+}
+
 }  // namespace
 
 std::string WritableExtensions() {
@@ -231,64 +203,8 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
                                                                      : "MP3"));
     result.code = RunExport(options, input, target.tempPath());
   } else {
-    const FormatRegistry& registry = LibraryRegistry();
-    FileReaderSource* reader = nullptr;
-    FileWriterSink* writer = nullptr;
-    bool linked = false;
-    result.code = registry.OpenSource(&reader, input.c_str(), kAutoFormat);
-    if (Succeeded(result.code)) {
-      result.code = reader->Open();
-      if (Failed(result.code) && options.verbosity == Verbosity::kVerbose) {
-        result.reason = reader->refusal();
-      }
-    }
-    // The library creates the output only after the input was parsed; the
-    // same order keeps the same first failure.
-    if (Succeeded(result.code) && registry.FindWriterByExtension(output.c_str()) < 0) {
-      result.code = kUnsupportedFileFormat;
-      result.reason = NoWriterReason(output);
-    }
-    if (Succeeded(result.code) && CheckTarget(options, input, output, &result) &&
-        !target.Create(output, &result.reason)) {
-      result.code = kCantCreateFile;
-    }
-    if (Succeeded(result.code)) {
-      result.code = registry.OpenSink(&writer, target.tempPath().c_str(), options.format.c_str(),
-                                      kAutoFormat);
-    }
-    ProgressLine line(progressOut, progressOut != nullptr, progressImmediate,
-                      reader ? reader->frames : 0, reader ? reader->rate : 0);
-    if (Succeeded(result.code)) {
-      result.code = BuildChain(reader, writer, options.channels, static_cast<u32>(options.rate));
-      linked = writer->peer() != nullptr;
-    }
-    if (Succeeded(result.code) && ReadAheadEnabled()) {
-      result.code = InsertReadAhead(reader, writer);
-    }
-    if (Succeeded(result.code)) {
-      auto* meter = new (std::nothrow) ProgressMorph(&line);
-      if (meter == nullptr) {
-        result.code = kOutOfMemory;
-      } else {
-        InsertAfter(reader, meter);
-        result.chain = DescribeChain(reader, writer);
-      }
-    }
-    if (Succeeded(result.code)) {
-      errno = 0;
-      result.code = writer->Run();
-      if (result.code == kCantWriteFile && errno != 0) result.reason = std::strerror(errno);
-    }
-    if (result.code == kCantReadFile && reader != nullptr && *reader->readFailure() != '\0') {
-      result.reason = reader->readFailure();
-    }
-    line.Finish();
-    if (linked) {
-      writer->Release();
-    } else {
-      if (writer != nullptr) writer->Release();
-      if (reader != nullptr) reader->Release();
-    }
+    ConvertThroughPlanner(options, input, output, progressOut, progressImmediate, &target,
+                          &result);
   }
 
   if (Succeeded(result.code)) {

@@ -177,4 +177,9 @@ u32 FileReaderSource::Seek(u32 frame) {
   return p;
 }
 
+std::string FileReaderSource::Describe() {
+  return "reader:    " + std::string(desc_->description) + ", " +
+         DescribeStream(sampleFormat, channels, rate);
+}
+
 }  // namespace audio

@@ -23,6 +23,8 @@ class FileReaderSource : public TaggedSource {
   // The stored width for 8-, 16- and 24-bit integer samples, whose floats
   // map back to the stored integers exactly; 0 for every other format.
   int ExactIntegerBits() override;
+  // "reader:    " with the format's description and the stream it delivers.
+  std::string Describe() override;
 
   // Parses the header: sets channels, rate, frames, sampleFormat,
   // bitsPerSample, dataOffset, bigEndian, unsignedSamples; may set the

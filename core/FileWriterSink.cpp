@@ -267,4 +267,24 @@ ResultCode FileWriterSink::WriteBytes(const void* data, u32 size) {
   return written == size ? kOk : kCantWriteFile;
 }
 
+std::string FileWriterSink::Describe() {
+  SampleFormat format;
+  const bool parsed = ParseSampleFormat(subFormat_, &format);
+  std::string quantizing;
+  const int copyBits = ExactCopyBits();
+  if (copyBits > 0) {
+    quantizing = "none, the " + std::to_string(copyBits) + "-bit samples are copied exactly";
+  } else if (parsed && (format == SampleFormat::kFloat32 || format == SampleFormat::kFloat64)) {
+    quantizing = "none, floats are stored";
+  } else if (parsed && format == SampleFormat::kPcm32) {
+    quantizing = "none, 32-bit samples are scaled and truncated";
+  } else {
+    const int mode = GetQuantizerMode();
+    quantizing = "mode " + std::to_string(mode) + " (" + QuantizerModeName(mode) + ")";
+  }
+  const StreamFormat input = peer() != nullptr ? peer()->GetFormat() : StreamFormat();
+  return "quantizer: " + quantizing + "\nwriter:    " + desc_->description + ", " +
+         DescribeStream(subFormat_, input.channels, input.rate);
+}
+
 }  // namespace audio

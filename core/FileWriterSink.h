@@ -45,6 +45,21 @@ class FileWriterSink : public PullSink {
   // (the stream then kept its rate and channels); 0 otherwise.
   int ExactCopyBits();
 
+  // The rate the writer stores a stream of `streamRate` Hz and `streamChannels` channels
+  // at, in `*accepted`, asked once the chain before it is built: a writer
+  // that takes another rate gets a resampler in front of it. It may load
+  // what it needs to answer (an encoder library) and keep it for Run.
+  virtual ResultCode AcceptInput(u32 streamRate, u32 streamChannels, u32* accepted) {
+    (void)streamChannels;
+    *accepted = streamRate;
+    return kOk;
+  }
+  // True when the writer does most of the work of its chain itself, so that
+  // the stages before it are best run on another thread.
+  virtual bool WantsInputReadAhead() const { return false; }
+  // The quantizer's line and the writer's, as its chain is linked now.
+  std::string Describe();
+
   const FileFormatDesc* desc() const { return desc_; }
   FileHandle file() const { return file_.Get(); }
   const char* subFormat() const { return subFormat_; }

@@ -61,5 +61,7 @@ std::unique_ptr<Quantizer> MakeQuantizer(int mode, u32 channels, u32 rate);
 // The process-wide mode the writers use; initially 1.
 int GetQuantizerMode();
 void SetQuantizerMode(int mode);
+// What the kind of `mode` is called, "dither" for a value without a kind.
+const char* QuantizerModeName(int mode);
 
 }  // namespace audio

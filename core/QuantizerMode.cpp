@@ -19,4 +19,25 @@ void SetQuantizerMode(int mode) {
   quantizerMode.store(mode, std::memory_order_relaxed);
 }
 
+const char* QuantizerModeName(int mode) {
+  switch (mode) {
+    case 0:
+      return "rounding";
+    case 2:
+      return "noise shaping";
+    case 3:
+      return "shaped dither, 64 taps";
+    case 4:
+      return "shaped dither, 128 taps";
+    case 5:
+      return "shaped dither, 256 taps";
+    case 6:
+      return "truncation";
+    case 7:
+      return "error feedback";
+    default:
+      return "dither";
+  }
+}
+
 }  // namespace audio

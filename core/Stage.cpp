@@ -91,4 +91,9 @@ u32 DefaultChannelMask(u32 channels) {
   }
 }
 
+std::string DescribeStream(const char* what, u32 channels, u32 rate) {
+  return std::string(what) + ", " + std::to_string(channels) +
+         (channels == 1 ? " channel, " : " channels, ") + std::to_string(rate) + " Hz";
+}
+
 }  // namespace audio

@@ -6,6 +6,8 @@
 // owns its stages: releasing the sink destroys every stage exactly once.
 #pragma once
 
+#include <string>
+
 #include "core/ResultCode.h"
 #include "core/Types.h"
 
@@ -48,6 +50,21 @@ class Source {
   // for exactly (8, 16 or 24), or 0 when the samples are not such integers.
   // A writer that stores integers at least this wide copies them exactly.
   virtual int ExactIntegerBits() { return 0; }
+
+  // What the stage does, for a person reading the chain: one line per step
+  // ("broker:    2 to 1 channels"), separated by '\n'; empty for a stage that
+  // only passes the stream on.
+  virtual std::string Describe() { return {}; }
+  // Folds a stereo stream into one channel before the costly part of its
+  // decoding, where the mean costs least; the source then has one channel.
+  // False, and nothing changes, when it cannot.
+  virtual bool MixToMonoBeforeSynthesis() { return false; }
+  // Whether the source can share its own work with a worker thread of its
+  // own (a decoder that decodes ahead of its synthesis).
+  virtual bool CanDecodeOnWorker() const { return false; }
+  // From the next Start on, uses that worker or keeps to the calling thread;
+  // a source starts on the calling thread only.
+  virtual void DecodeOnWorker(bool /*on*/) {}
 
   const char* name() const { return name_; }
   Sink* peer() const { return peer_; }
@@ -107,5 +124,8 @@ void InsertBefore(Sink* sink, class Morph* morph);
 
 // The speaker mask of the extensible WAVE format for a plain channel count.
 u32 DefaultChannelMask(u32 channels);
+
+// "PCM 16-bit, 2 channels, 44100 Hz", as the stage descriptions say it.
+std::string DescribeStream(const char* what, u32 channels, u32 rate);
 
 }  // namespace audio

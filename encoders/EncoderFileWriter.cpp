@@ -1,14 +1,27 @@
 #include "encoders/EncoderFileWriter.h"
 
-#include <memory>
-
-#include "encoders/EncoderResampling.h"
-
 namespace audio {
 
 EncoderFileWriter::EncoderFileWriter(FileHandle file, const char* path, const char* subFormat,
                                      const FileFormatDesc* desc, EncoderAdapter& encoder)
     : FileWriterSink(file, path, subFormat, desc), encoder_(encoder) {}
+
+ResultCode EncoderFileWriter::AcceptInput(u32 streamRate, u32 streamChannels, u32* accepted) {
+  accepted_ = false;
+  // The checks of CheckFormat, in its order, ahead of loading the library.
+  if (subFormatEntry() == nullptr) return kUnsupportedDataFormat;
+  if (static_cast<i32>(streamChannels) < GetMinChannels() ||
+      static_cast<i32>(streamChannels) > GetMaxChannels()) {
+    return kUnsupportedChannelFormat;
+  }
+  const ResultCode result =
+      encoder_.SetupStream(streamRate, *subFormatEntry(), streamChannels, desc()->writerVariant);
+  if (Failed(result)) return result;
+  accepted_ = true;
+  acceptedChannels_ = streamChannels;
+  *accepted = encoder_.sampleRate;
+  return kOk;
+}
 
 ResultCode EncoderFileWriter::Write(float** samples, u32 frames) {
   writtenFrames += frames;
@@ -17,16 +30,20 @@ ResultCode EncoderFileWriter::Write(float** samples, u32 frames) {
 
 ResultCode EncoderFileWriter::Run() {
   ResultCode result = CheckFormat();
-  if (Failed(result)) return result;
-  // CheckFormat has found the sub-format in the descriptor's list.
-  result = encoder_.SetupStream(rate, *subFormatEntry(), static_cast<u32>(channels),
-                                desc()->writerVariant);
-  if (Failed(result)) return result;
-
-  std::unique_ptr<ResamplingMorph> resampler;
-  if (!ResampleForEncoder(this, encoder_.sampleRate, &resampler)) {
+  if (Failed(result)) {
+    accepted_ = false;
     encoder_.Unload();
-    return kOutOfMemory;
+    return result;
+  }
+  if (!accepted_ || acceptedChannels_ != static_cast<u32>(channels)) {
+    u32 accepted = 0;
+    result = AcceptInput(rate, static_cast<u32>(channels), &accepted);
+    if (Failed(result)) return result;
+  }
+  accepted_ = false;
+  if (encoder_.sampleRate != rate) {
+    encoder_.Unload();
+    return kUnsupportedDataFormat;
   }
 
   if (!CreateQuantizer(static_cast<u32>(channels), rate)) {
@@ -43,7 +60,6 @@ ResultCode EncoderFileWriter::Run() {
   const ResultCode finished = encoder_.Finish(file());
   if (!Failed(result)) result = finished;
 
-  resampler.reset();
   const ResultCode completed = CompleteFile();
   if (!Failed(result)) result = completed;
   encoder_.Unload();

@@ -1,6 +1,6 @@
 // The base of the writers whose encoder lives in a library loaded for the
-// duration of one Run: it runs the transfer through the writer's encoder
-// adapter, resampling to the rate the encoder chose.
+// duration of one conversion: it tells the chain which rate the encoder takes
+// and runs the transfer through the writer's encoder adapter.
 #pragma once
 
 #include "core/FileWriterSink.h"
@@ -10,16 +10,26 @@ namespace audio {
 
 class EncoderFileWriter : public FileWriterSink {
  public:
-  // `encoder` is a member of the derived writer; it is only used from Run and
-  // Write, never while either object is being built or destroyed.
+  // `encoder` is a member of the derived writer; it is only used from
+  // AcceptInput, Run and Write, never while either object is being built or
+  // destroyed.
   EncoderFileWriter(FileHandle file, const char* path, const char* subFormat,
                     const FileFormatDesc* desc, EncoderAdapter& encoder);
 
+  // Checks the sub-format and the channel count, loads the library and sets
+  // the encoder up for that stream: `*accepted` is the rate it chose, which
+  // the chain must deliver. The library stays loaded for Run.
+  ResultCode AcceptInput(u32 streamRate, u32 streamChannels, u32* accepted) override;
+  // The encoder does most of a conversion's work.
+  bool WantsInputReadAhead() const override { return true; }
+
   // Counts the frames and feeds them to the encoder.
   ResultCode Write(float** channels, u32 frames) override;
-  // Sets the encoder up, resamples to its rate, starts it, pulls the stream
-  // through it, finishes it, completes the file and unloads the library. The
-  // library is released on every path once it was loaded.
+  // Sets the encoder up unless AcceptInput did, starts it, pulls the stream
+  // through it, finishes it, completes the file and unloads the library. A
+  // stream at a rate the encoder does not take is refused: the chain in
+  // front of the writer resamples. The library is released on every path
+  // once it was loaded.
   ResultCode Run() override;
 
  protected:
@@ -29,6 +39,10 @@ class EncoderFileWriter : public FileWriterSink {
 
  private:
   EncoderAdapter& encoder_;
+  // Set by AcceptInput for the next Run: the stream the encoder was set up
+  // for.
+  bool accepted_ = false;
+  u32 acceptedChannels_ = 0;
 };
 
 }  // namespace audio

@@ -135,4 +135,10 @@ ResultCode ChannelBrokerMorph::Write(float** channels, u32 frames) {
   return result;
 }
 
+std::string ChannelBrokerMorph::Describe() {
+  const u32 in = upstream() != nullptr ? upstream()->GetFormat().channels : 0;
+  return "broker:    " + std::to_string(in) + " to " + std::to_string(GetFormat().channels) +
+         " channels";
+}
+
 }  // namespace audio

@@ -20,6 +20,7 @@ class ChannelBrokerMorph : public Morph {
   ResultCode Start() override;
   u32 GetChannelMask() override;
   int ExactIntegerBits() override { return 0; }
+  std::string Describe() override;
 
   // Sink face.
   ResultCode Write(float** channels, u32 frames) override;

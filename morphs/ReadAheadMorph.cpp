@@ -10,17 +10,7 @@ namespace {
 
 constexpr const char* kName = "Read-ahead morph";
 
-std::atomic<bool> readAheadEnabled{true};
-
 }  // namespace
-
-bool ReadAheadEnabled() {
-  return readAheadEnabled.load(std::memory_order_relaxed);
-}
-
-void EnableReadAhead(bool on) {
-  readAheadEnabled.store(on, std::memory_order_relaxed);
-}
 
 ReadAheadMorph::ReadAheadMorph() : Morph(kName) {}
 

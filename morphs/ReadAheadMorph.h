@@ -79,9 +79,4 @@ class ReadAheadMorph : public Morph {
   platform::Thread worker_;
 };
 
-// Whether conversions put a ReadAheadMorph after their reader: process-wide,
-// on unless switched off.
-bool ReadAheadEnabled();
-void EnableReadAhead(bool on);
-
 }  // namespace audio

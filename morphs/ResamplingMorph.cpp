@@ -426,4 +426,10 @@ ResultCode ResamplingMorph::EndOfStream() {
   return downstream()->EndOfStream();
 }
 
+std::string ResamplingMorph::Describe() {
+  const u32 in = upstream() != nullptr ? upstream()->GetFormat().rate : 0;
+  return "resampler: " + std::to_string(in) + " to " + std::to_string(targetRate_) +
+         " Hz, quality " + std::to_string(quality_);
+}
+
 }  // namespace audio

@@ -28,6 +28,7 @@ class ResamplingMorph : public Morph {
   const char* GetTag(int index) override;
   u32 Seek(u32 frame) override;
   int ExactIntegerBits() override { return 0; }
+  std::string Describe() override;
 
   // Sink face. The output does not depend on how the input is cut into
   // blocks.

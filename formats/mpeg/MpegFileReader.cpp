@@ -9,7 +9,6 @@
 #include "formats/mpeg/SystemStreamDemux.h"
 #include "formats/mpeg/TagBytes.h"
 #include "formats/mpeg/XingHeader.h"
-#include "morphs/ReadAheadMorph.h"
 
 namespace audio {
 
@@ -131,6 +130,12 @@ bool MpegFileReader::MixToMono() {
   return true;
 }
 
+std::string MpegFileReader::Describe() {
+  std::string lines = FileReaderSource::Describe();
+  if (mixesToMono()) lines += "\ndecoder:   2 to 1 channels, mixed before synthesis";
+  return lines;
+}
+
 ResultCode MpegFileReader::Start() {
   frameBuffers_.Free();
   if (!decoder_ || channels < 1 || channels > MpegAudioDecoder::kMaxChannels) {
@@ -141,9 +146,9 @@ ResultCode MpegFileReader::Start() {
   if (Failed(result)) return kOutOfMemory;
   StopSplit();
   decoder_->Restart();
-  // Conversions that may use a second thread decode on a worker, while the
-  // thread that asks for the frames synthesises them and runs the chain.
-  if (ReadAheadEnabled()) {
+  // Asked to, the reader decodes on a worker, while the thread that asks for
+  // the frames synthesises them and runs the chain.
+  if (decodeOnWorker_) {
     if (!split_) split_.reset(new (std::nothrow) SplitFrameDecoder(decoder_.get()));
     // The worker synthesises the first channel as well: with a second one
     // that shares the work about evenly with a chain that quantises and

@@ -30,15 +30,20 @@ class MpegFileReader : public FileReaderSource {
   ResultCode Process() override;
 
   // True while a worker thread decodes ahead of the synthesis (started by
-  // Start when conversions may use a second thread).
+  // Start when DecodeOnWorker asked for it).
   bool splitsDecoding() const { return splitting_; }
+  bool CanDecodeOnWorker() const override { return true; }
+  void DecodeOnWorker(bool on) override { decodeOnWorker_ = on; }
 
   // Folds a stereo stream into one channel in the decoder, before its
   // synthesis filter bank, where the mean costs half of what two syntheses
   // and a later mix would. The reader then has one channel. Call between
   // Open and Start; false, and nothing changes, unless the stream is stereo.
   bool MixToMono();
+  bool MixToMonoBeforeSynthesis() override { return MixToMono(); }
   bool mixesToMono() const { return decoder_ && decoder_->mixToMono(); }
+  // The reader's line, and the decoder's when it mixes to one channel.
+  std::string Describe() override;
 
   bool isSystemStream() const { return isSystemStream_; }
   // Samples of encoder delay and padding that are not audio; 0 without a
@@ -67,6 +72,7 @@ class MpegFileReader : public FileReaderSource {
   // Declared after the decoder, which it uses, so that it goes first.
   std::unique_ptr<SplitFrameDecoder> split_;
   bool splitting_ = false;
+  bool decodeOnWorker_ = false;
   bool isSystemStream_ = false;
   u32 gapSamples_ = 0;
   u32 leadingSkip_ = 0;

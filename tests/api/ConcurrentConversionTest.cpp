@@ -18,7 +18,6 @@
 #include "core/FormatRegistry.h"
 #include "core/SampleFormat.h"
 #include "platform/Thread.h"
-#include "support/ScopedReadAhead.h"
 #include "support/TestSupport.h"
 
 namespace audio {
@@ -54,10 +53,17 @@ constexpr Job kJobs[] = {
     {kWavInput, kMuLawName, 1, 8000, "au"},
 };
 
+// With two cores, whatever the machine has: each conversion has its second
+// thread.
 Bytes Convert(const Job& job, const std::string& input, const std::string& output) {
-  AudioConverter converter(LibraryRegistry());
-  const ResultCode result = converter.Convert(input.c_str(), output.c_str(), job.subFormat,
-                                              job.channels, job.rate, kAutoFormat, kAutoFormat);
+  ConversionRequest request;
+  request.inPath = input.c_str();
+  request.outPath = output.c_str();
+  request.subFormat = job.subFormat;
+  request.channels = job.channels;
+  request.rate = job.rate;
+  request.threadBudget = 2;
+  const ResultCode result = AudioConverter(LibraryRegistry()).Convert(request);
   EXPECT_EQ(result, kOk) << input << " to " << output;
   Bytes bytes = ReadWholeFile(output);
   std::remove(output.c_str());
@@ -65,7 +71,6 @@ Bytes Convert(const Job& job, const std::string& input, const std::string& outpu
 }
 
 TEST(ConcurrentConversion, ConversionsAtOnceWriteWhatEachWritesAlone) {
-  const test::ScopedReadAhead secondThread(true);
   std::vector<std::string> inputs;
   for (const Job& job : kJobs) {
     if (job.input == kWavInput) {

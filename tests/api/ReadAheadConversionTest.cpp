@@ -1,6 +1,6 @@
 // A conversion writes the same bytes whether the reader runs on a worker
-// thread ahead of the rest of the chain or on the caller's thread, run after
-// run.
+// thread ahead of the rest of the chain or everything runs on the caller's
+// thread, run after run.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "api/Audio.h"
-#include "support/ScopedReadAhead.h"
+#include "api/AudioConverter.h"
+#include "api/LibraryRegistry.h"
+#include "core/SampleFormat.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -20,12 +22,29 @@ using audio::test::WriteWholeFile;
 
 using Export = int (*)(const char*, const char*);
 
-std::vector<std::uint8_t> Convert(Export convert, const std::string& in, const std::string& out,
-                                  bool readAhead) {
-  int result = 0;
-  {
-    const audio::test::ScopedReadAhead threads(readAhead);
-    result = convert(in.c_str(), out.c_str());
+// What an export asks the planner for: mono at its rate in its sub-format.
+struct ExportRequest {
+  Export convert;
+  const char* subFormat;
+  audio::u32 rate;
+};
+
+// Through the export, with every core; or through the planner with the
+// export's request and one core, so that nothing runs on a worker.
+std::vector<std::uint8_t> Convert(const ExportRequest& how, const std::string& in,
+                                  const std::string& out, bool allCores) {
+  int result;
+  if (allCores) {
+    result = how.convert(in.c_str(), out.c_str());
+  } else {
+    audio::ConversionRequest request;
+    request.inPath = in.c_str();
+    request.outPath = out.c_str();
+    request.subFormat = how.subFormat;
+    request.channels = 1;
+    request.rate = how.rate;
+    request.threadBudget = 1;
+    result = audio::AudioConverter(audio::LibraryRegistry()).Convert(request);
   }
   EXPECT_EQ(result, 0) << in << " to " << out;
   return ReadWholeFile(out);
@@ -37,12 +56,14 @@ TEST(ReadAheadConversion, OutputBytesDoNotDependOnTheWorkerThread) {
   const std::string mp3 = ScratchPath("read-ahead-in.mp3");
   WriteWholeFile(mp3, ReadWholeFile(DataPath("vectors/l3-he_44khz.bit")));
   const struct {
-    Export convert;
+    ExportRequest convert;
     std::string in;
     std::string out;
   } steps[] = {
-      {&audioMP32PCM16, mp3, "read-ahead-pcm16.wav"},
-      {&audioWAV2AU, ScratchPath("read-ahead-pcm16-ref.wav"), "read-ahead.au"},
+      {{&audioMP32PCM16, audio::kPcm16Name, 22050}, mp3, "read-ahead-pcm16.wav"},
+      {{&audioWAV2AU, audio::kMuLawName, 8000},
+       ScratchPath("read-ahead-pcm16-ref.wav"),
+       "read-ahead.au"},
   };
   std::vector<std::uint8_t> previous;
   for (const auto& step : steps) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "api/ChainBuilder.h"
 #include "core/FileWriterSink.h"
 #include "support/TestSupport.h"
 
@@ -165,8 +166,10 @@ WriterRun RunRegisteredWriter(const FormatRegistry& registry, int index, const c
     delete source;
     return run;
   }
+  // As a conversion links it: the writer says which rate it takes first.
   Connect(source, sink);
-  run.result = sink->Run();
+  run.result = ResampleForWriter(sink);
+  if (Succeeded(run.result)) run.result = sink->Run();
   run.framesWritten = sink->writtenFrames;
   for (const char* library : libraries) {
     if (LibraryLoaded(library)) run.libraryLoadedAfterRun = true;

@@ -10,7 +10,6 @@
 
 #include "morphs/ReadAheadMorph.h"
 #include "support/FakeStages.h"
-#include "support/ScopedReadAhead.h"
 
 namespace audio {
 namespace {
@@ -163,25 +162,6 @@ TEST(ReadAheadMorph, QueriesReachTheUpstreamWhileTheWorkerRuns) {
   EXPECT_EQ(rate, 22050u);
   EXPECT_EQ(blockFrames, 10u);
   EXPECT_EQ(chain.sink->samples[0], std::vector<float>(signal[0].begin(), signal[0].begin() + 50));
-}
-
-TEST(ReadAheadMorph, CanBeSwitchedOffProcessWide) {
-  EXPECT_TRUE(ReadAheadEnabled());
-  EnableReadAhead(false);
-  EXPECT_FALSE(ReadAheadEnabled());
-  EnableReadAhead(true);
-  EXPECT_TRUE(ReadAheadEnabled());
-  // The tests' guard switches and puts the setting before it back.
-  {
-    const test::ScopedReadAhead off(false);
-    EXPECT_FALSE(ReadAheadEnabled());
-    {
-      const test::ScopedReadAhead on(true);
-      EXPECT_TRUE(ReadAheadEnabled());
-    }
-    EXPECT_FALSE(ReadAheadEnabled());
-  }
-  EXPECT_TRUE(ReadAheadEnabled());
 }
 
 }  // namespace

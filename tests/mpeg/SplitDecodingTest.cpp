@@ -1,6 +1,6 @@
-// With a second thread allowed, the MPEG reader decodes on a worker of its
-// own and the chain keeps the caller's thread. The samples must be those of
-// the reader on one thread, and the chain gets no read-ahead stage after it.
+// Asked to, the MPEG reader decodes on a worker of its own and the chain
+// keeps the caller's thread. The samples must be those of the reader on one
+// thread, and the planned chain gets no read-ahead stage after it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "api/ChainBuilder.h"
+#include "api/ThreadPlan.h"
 #include "core/FileWriterSink.h"
 #include "core/SampleFormat.h"
 #include "formats/mpeg/MpegFileReader.h"
 #include "formats/mpeg/MpegFormat.h"
 #include "morphs/ReadAheadMorph.h"
 #include "mpeg/MpegFixtures.h"
-#include "support/ScopedReadAhead.h"
 
 namespace audio::test {
 namespace {
@@ -28,7 +28,6 @@ struct Reading {
 };
 
 Reading Read(const std::string& name, const Bytes& bytes, bool mix, bool threads) {
-  const ScopedReadAhead secondThread(threads);
   Reading result;
   ScratchFile scratch(name, bytes);
   std::unique_ptr<MpegFileReader> reader(static_cast<MpegFileReader*>(
@@ -36,6 +35,7 @@ Reading Read(const std::string& name, const Bytes& bytes, bool mix, bool threads
   EXPECT_TRUE(reader && Succeeded(reader->Open()));
   if (reader && Succeeded(reader->Open())) {
     if (mix) reader->MixToMono();
+    reader->DecodeOnWorker(threads);
     RecordingSink sink(static_cast<int>(reader->channels));
     Connect(reader.get(), &sink);
     EXPECT_EQ(sink.Run(), kOk);
@@ -92,7 +92,9 @@ TEST(SplitDecoding, ChainGetsNoReadAheadAfterTheReader) {
     desc.maxChannels = 2;
     auto* sink = new PlainWriter(&desc);
     ASSERT_EQ(BuildChain(reader, sink, 0, rate), kOk);
-    ASSERT_EQ(InsertReadAhead(reader, sink), kOk);
+    const ThreadPlan plan = PlanThreads(2, reader->CanDecodeOnWorker(), sink->WantsInputReadAhead());
+    EXPECT_TRUE(plan.decoderOnWorker);
+    ASSERT_EQ(ApplyThreadPlan(plan, reader, sink), kOk);
     int stages = 0;
     for (Sink* next = reader->peer(); next != nullptr && next != sink; ++stages) {
       EXPECT_EQ(dynamic_cast<ReadAheadMorph*>(next), nullptr);

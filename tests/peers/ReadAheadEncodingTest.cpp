@@ -1,5 +1,6 @@
 // An MP3 conversion through the real encoder library writes the same bytes
-// whether the stages before the writer run on a worker thread or not.
+// whether the stages before the writer run on a worker thread or everything
+// runs on the caller's thread.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +9,9 @@
 
 #include "EncoderPeerFixtures.h"
 #include "api/Audio.h"
+#include "api/AudioConverter.h"
+#include "api/LibraryRegistry.h"
 #include "support/ScopedQuantizerMode.h"
-#include "support/ScopedReadAhead.h"
 #include "support/TestSupport.h"
 
 namespace audio::test {
@@ -33,18 +35,30 @@ TEST(ReadAheadEncoding, Mp3BytesDoNotDependOnTheWorkerThread) {
   const std::string input = ScratchPath("read-ahead-encode.wav");
   WriteWav(input, 2, 44100, samples);
 
-  // audioWAV2MP3 changes the mode for the whole process.
-  const ScopedQuantizerMode quantizer(1);
-  const std::string off = ScratchPath("read-ahead-off.mp3");
-  int offResult = 0;
-  {
-    const ScopedReadAhead oneThread(false);
-    offResult = audioWAV2MP3(input.c_str(), off.c_str(), 128);
+  // The export's request on one core: its writer is the first "mp3" one
+  // that lists 128 kbit/s, and it rounds without dither.
+  const FormatRegistry& registry = LibraryRegistry();
+  int writer = -1;
+  for (int i = 0; i < registry.count() && writer < 0; ++i) {
+    const FileFormatDesc* desc = registry.GetEntry(i);
+    if (desc->openWriter == nullptr || std::string(desc->extension) != "mp3") continue;
+    if (FindSubFormat(desc->subFormats, "128 kbit/s") != nullptr) writer = i;
   }
-  ASSERT_EQ(offResult, 0);
+  ASSERT_GE(writer, 0);
+  // audioWAV2MP3 changes the mode for the whole process.
+  const ScopedQuantizerMode quantizer(0);
+  const std::string off = ScratchPath("read-ahead-off.mp3");
+  ConversionRequest request;
+  request.inPath = input.c_str();
+  request.outPath = off.c_str();
+  request.subFormat = "128 kbit/s";
+  request.channels = 1;
+  request.rate = 22050;
+  request.writerIndex = writer;
+  request.threadBudget = 1;
+  ASSERT_EQ(AudioConverter(registry).Convert(request), kOk);
   const std::vector<u8> reference = ReadWholeFile(off);
   ASSERT_GT(reference.size(), 10000u);
-  const ScopedReadAhead twoThreads(true);
   for (int run = 0; run < 3; ++run) {
     const std::string on = ScratchPath("read-ahead-on.mp3");
     ASSERT_EQ(audioWAV2MP3(input.c_str(), on.c_str(), 128), 0);

@@ -1,0 +1,71 @@
+// One conversion from start to end, planned in one place: opens the input and
+// its reader, creates the output and its writer, builds the chain between
+// them (channel broker, resampler, the resampler the writer asks for),
+// decides which stages run on worker threads and runs it. The library's
+// exports and audioconv both convert through it; a tool adds what it needs
+// through the hooks.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/ThreadPlan.h"
+#include "core/FormatRegistry.h"
+#include "core/ResultCode.h"
+#include "core/Types.h"
+
+namespace audio {
+
+class FileReaderSource;
+class Morph;
+
+struct ConversionRequest {
+  const char* inPath = nullptr;
+  const char* outPath = nullptr;
+  // Null or empty: the writer's default.
+  const char* subFormat = nullptr;
+  // The wanted output; 0 keeps the input's channels (within the writer's
+  // range) and rate.
+  int channels = 0;
+  u32 rate = 0;
+  // Registry indexes; kAutoFormat detects the reader and takes the writer by
+  // the output's extension.
+  int readerIndex = kAutoFormat;
+  int writerIndex = kAutoFormat;
+  // Cores the conversion may keep busy; kAllCores: every core.
+  int threadBudget = kAllCores;
+};
+
+// What a tool adds to a conversion; every member may be left empty.
+struct ConversionHooks {
+  // Called once the input was parsed, before the output is created. A
+  // failure ends the conversion with its code. It may name, in `*openPath`,
+  // the file the writer creates instead of the output (a temporary file that
+  // takes the output's name later).
+  std::function<ResultCode(std::string* openPath)> beforeOutput;
+  // Makes a stage to go right after the reader once the chain is built (null
+  // when memory ran out); the chain owns it.
+  std::function<Morph*(const FileReaderSource& reader)> stageAfterReader;
+  // Receives the chain that is about to run, one line per stage from the
+  // reader to the writer, and the thread plan's line.
+  std::function<void(std::vector<std::string> lines)> chainDescribed;
+};
+
+// What is known of a conversion beyond its result code.
+struct ConversionDetails {
+  // Why the reader refused the input; empty when it did not or gave no
+  // reason.
+  std::string refusal;
+  // The system's reason for the first failed read of the input.
+  std::string readFailure;
+  // errno as the run left it, for a failed write.
+  int runErrno = 0;
+};
+
+// Runs one conversion. `hooks` and `details` may be null.
+ResultCode RunConversion(const FormatRegistry& registry, const ConversionRequest& request,
+                         const ConversionHooks* hooks = nullptr,
+                         ConversionDetails* details = nullptr);
+
+}  // namespace audio
