@@ -50,8 +50,7 @@ ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 ra
   }
 
   if (rate != 0 && rate != sourceRate) {
-    auto* resampler =
-        new (std::nothrow) ResamplingMorph(rate, ResamplingMorph::kConversionQuality);
+    auto* resampler = new (std::nothrow) ResamplingMorph(rate, ResamplingMorph::kConversionQuality);
     if (resampler == nullptr) return kOutOfMemory;
     // Resample where the chain carries fewer channels.
     if (static_cast<int>(sourceChannels) < target) {

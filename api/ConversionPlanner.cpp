@@ -85,8 +85,14 @@ ResultCode RunConversion(const FormatRegistry& registry, const ConversionRequest
   if (Succeeded(result) && platform::IsSameExistingFile(request.inPath, request.outPath)) {
     result = kCantCreateFile;
   }
+  // The output's name chooses the writer, whatever the file opened is called.
+  int writerIndex = request.writerIndex;
+  if (Succeeded(result) && writerIndex == kAutoFormat) {
+    writerIndex = registry.FindWriterByExtension(request.outPath);
+    if (writerIndex < 0) result = kUnsupportedFileFormat;
+  }
   if (Succeeded(result)) {
-    result = registry.OpenSink(&writer, openPath.c_str(), request.subFormat, request.writerIndex);
+    result = registry.OpenSink(&writer, openPath.c_str(), request.subFormat, writerIndex);
   }
   bool linked = false;
   if (Succeeded(result)) {

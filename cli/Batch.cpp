@@ -1,5 +1,6 @@
 #include "cli/Batch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -121,7 +122,8 @@ int RunBatch(const Options& options) {
     return 2;
   }
   for (const Job& job : jobs) {
-    const std::string misfit = KbpsMisfit(options, job.output);
+    std::string misfit = KbpsMisfit(options, job.output);
+    if (misfit.empty()) misfit = WriterMisfit(options, job.output);
     if (!misfit.empty()) {
       std::fprintf(stderr, "audioconv: %s\n%s", misfit.c_str(), kTryHelp);
       return 2;
@@ -154,14 +156,18 @@ int RunBatch(const Options& options) {
     }
   }
 
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores == 0) cores = 1;
+  unsigned workers = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : cores;
+  if (workers > jobs.size()) workers = static_cast<unsigned>(jobs.size());
+  if (workers == 0) workers = 1;
+
   // What each job needs of the options; the list of inputs is not copied.
+  // The cores are shared out: conversions that already fill them run on one
+  // thread each.
   Options shared = options;
   shared.inputs.clear();
-
-  unsigned workers =
-      options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();
-  if (workers == 0) workers = 1;
-  if (workers > jobs.size()) workers = static_cast<unsigned>(jobs.size());
+  shared.threadBudget = static_cast<int>(std::max(cores / workers, 1u));
 
   const auto start = std::chrono::steady_clock::now();
   std::atomic<size_t> next{0};

@@ -31,8 +31,13 @@ const char kUsage[] =
     "  --kbps N            bit rate in kbit/s: of --to mp3 (default 128), or of\n"
     "                      MP3 and MP2 output (the sub-format \"N kbit/s\")\n"
     "  --format NAME       sub-format of the writer, e.g. \"PCM 24-bit\",\n"
-    "                      \"Float 32-bit\", \"mu-Law\", \"A-Law\", \"128 kbit/s\"\n"
-    "                      (letter case does not matter)\n"
+    "                      \"Float 32-bit\", \"mu-Law\", \"A-Law\", \"128 kbit/s\",\n"
+    "                      \"Quality level 2\" (letter case does not matter); the\n"
+    "                      first writer of the output's type that lists NAME in\n"
+    "                      --formats writes it\n"
+    "  --writer TEXT       the writer of the output's type whose description\n"
+    "                      holds TEXT (letter case does not matter), e.g.\n"
+    "                      --writer \"Constant Bit Rate\" --format \"192 kbit/s\"\n"
     "  --channels N        channel count of the output (0 keeps the input's)\n"
     "  --rate HZ           sample rate of the output (0 keeps the input's)\n"
     "  --quantizer MODE    float-to-integer conversion: 0 rounding, 1 dither\n"
@@ -58,7 +63,8 @@ const char kUsage[] =
     "  --no-progress       never show it (by default it shows on a terminal\n"
     "                      once a conversion takes longer than a second)\n"
     "  -q, --quiet         print errors only\n"
-    "  -v, --verbose       also print the chain that was built\n"
+    "  -v, --verbose       also print the chain that runs, one line per stage,\n"
+    "                      and the threads it uses\n"
     "\n"
     "An output is written to a temporary file beside it and takes the output's\n"
     "name only when it is complete: a failed or interrupted conversion leaves\n"
@@ -207,6 +213,14 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       const char* name = value("a sub-format name");
       if (name == nullptr) return false;
       options->format = name;
+    } else if (arg == "--writer") {
+      const char* text = value("part of a writer's description");
+      if (text == nullptr) return false;
+      options->writer = text;
+      if (options->writer.empty()) {
+        *error = arg + " needs part of a writer's description";
+        return false;
+      }
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       *error = "unknown option " + arg;
       return false;
@@ -269,9 +283,9 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
     *error = "--kbps and --format both choose the sub-format; give one of them";
     return false;
   }
-  if (options->action == Action::kExport &&
-      (!options->format.empty() || options->channels != 0 || options->rate != 0)) {
-    *error = "--to fixes the output format; --format, --channels and --rate do not apply";
+  if (options->action == Action::kExport && (!options->format.empty() || !options->writer.empty() ||
+                                             options->channels != 0 || options->rate != 0)) {
+    *error = "--to fixes the output format; --format, --writer, --channels and --rate do not apply";
     return false;
   }
   return true;

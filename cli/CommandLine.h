@@ -29,8 +29,8 @@ struct Options {
   int writerIndex = -1;
   // Cores one conversion may keep busy; 0: every core.
   int threadBudget = 0;
-  int channels = 0;    // 0 keeps the input's
-  long rate = 0;       // 0 keeps the input's
+  int channels = 0;  // 0 keeps the input's
+  long rate = 0;     // 0 keeps the input's
   bool quantizerSet = false;
   int quantizer = 1;
   bool noClobber = false;

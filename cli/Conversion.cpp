@@ -106,8 +106,7 @@ void ExplainFailure(const Options& options, const std::string& input, const std:
 // --verbose and what is known beyond the code becomes the reason.
 void ConvertThroughPlanner(const Options& options, const std::string& input,
                            const std::string& output, std::FILE* progressOut,
-                           bool progressImmediate, OutputFile* target,
-                           ConversionResult* result) {
+                           bool progressImmediate, OutputFile* target, ConversionResult* result) {
   std::unique_ptr<ProgressLine> line;
   ConversionHooks hooks;
   // The library creates the output only after the input was parsed; the
@@ -203,8 +202,7 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
                                                                      : "MP3"));
     result.code = RunExport(options, input, target.tempPath());
   } else {
-    ConvertThroughPlanner(options, input, output, progressOut, progressImmediate, &target,
-                          &result);
+    ConvertThroughPlanner(options, input, output, progressOut, progressImmediate, &target, &result);
   }
 
   if (Succeeded(result.code)) {

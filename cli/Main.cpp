@@ -32,7 +32,8 @@ bool StderrIsTerminal() {
 
 int RunOne(const Options& given) {
   const std::string& input = given.inputs.front();
-  const std::string misfit = KbpsMisfit(given, given.output);
+  std::string misfit = KbpsMisfit(given, given.output);
+  if (misfit.empty()) misfit = WriterMisfit(given, given.output);
   if (!misfit.empty()) {
     std::fprintf(stderr, "audioconv: %s\n%s", misfit.c_str(), kTryHelp);
     return 2;

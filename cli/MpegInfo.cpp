@@ -5,7 +5,6 @@
 
 #include "cli/Text.h"
 #include "decoder/FrameHeader.h"
-#include "formats/mpeg/MpegFileReader.h"
 #include "platform/File.h"
 
 namespace audio::cli {
@@ -140,8 +139,8 @@ std::string MpegInfo::Json(const std::string& indent) const {
 }
 
 bool ReadMpegInfo(FileReaderSource* reader, MpegInfo* info) {
-  auto* mpeg = dynamic_cast<MpegFileReader*>(reader);
-  if (mpeg == nullptr) return false;
+  FramedAudioLayout layout;
+  if (!reader->DescribeFramedAudio(&layout)) return false;
   info->text.clear();
   info->json.clear();
   const std::string inner = "\n      ";
@@ -152,13 +151,13 @@ bool ReadMpegInfo(FileReaderSource* reader, MpegInfo* info) {
     if (!info->json.empty()) info->json += ",";
     info->json += inner + JsonString(key) + ": " + json;
   };
-  if (mpeg->isSystemStream()) {
+  if (layout.systemStream) {
     add("stream", "stream", "MPEG-1 system stream", JsonString("system"));
     return true;
   }
   add("stream", "stream", "elementary stream", JsonString("elementary"));
   FrameWalk walk;
-  if (!WalkFrames(reader->file(), mpeg->regionStart(), mpeg->regionLength(), &walk)) return true;
+  if (!WalkFrames(reader->file(), layout.regionStart, layout.regionLength, &walk)) return true;
   const FrameHeader& first = walk.first;
   add("version", "version", VersionName(first.version), JsonString(VersionName(first.version)));
   add("layer", "layer", std::to_string(first.layer), std::to_string(first.layer));
@@ -179,10 +178,10 @@ bool ReadMpegInfo(FileReaderSource* reader, MpegInfo* info) {
     add("average bit rate", "averageBitRate", Fixed(average, 1) + " kbit/s", Fixed(average, 3));
     add("audio frames", "audioFrames", std::to_string(walk.frames), std::to_string(walk.frames));
   }
-  const XingGap& gap = mpeg->xingGap();
   const XingFigures xing =
-      gap.found ? ReadXingFigures(reader->file(), mpeg->xingFrameStart(), gap.frameBytes)
-                : XingFigures();
+      layout.gapHeaderFound
+          ? ReadXingFigures(reader->file(), layout.gapHeaderFrameStart, layout.gapHeaderFrameBytes)
+          : XingFigures();
   if (xing.kind.empty()) {
     add("xing", "xing", "none", "null");
     add("gapless", "gapless", "none", "null");
@@ -199,10 +198,10 @@ bool ReadMpegInfo(FileReaderSource* reader, MpegInfo* info) {
     }
     add("xing", "xing", text, json + "}");
     add("gapless", "gapless",
-        "encoder delay " + std::to_string(gap.encoderDelay) + ", padding " +
-            std::to_string(gap.padding),
-        "{\"encoderDelay\": " + std::to_string(gap.encoderDelay) +
-            ", \"padding\": " + std::to_string(gap.padding) + "}");
+        "encoder delay " + std::to_string(layout.encoderDelay) + ", padding " +
+            std::to_string(layout.padding),
+        "{\"encoderDelay\": " + std::to_string(layout.encoderDelay) +
+            ", \"padding\": " + std::to_string(layout.padding) + "}");
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/CommandLine.h"
 #include "cli/Conversion.h"
@@ -12,6 +13,14 @@ namespace audio::cli {
 
 // The registry index of the writer an output's extension selects, or -1.
 int WriterFor(const std::string& output);
+
+// Every writer of the output's type (extension), in registry order.
+std::vector<int> WritersFor(const std::string& output);
+
+// With --writer, a text that names no writer of the output's type, or more
+// than one, as a usage error that lists them; empty when it names one (or
+// the type has no writer at all).
+std::string WriterMisfit(const Options& options, const std::string& output);
 
 // The writer's own spelling of `requested` (compared without regard to ASCII
 // case); false when the writer has no such sub-format.
@@ -35,10 +44,11 @@ bool ExportTakesBitRate(int kbps, std::string* reason);
 // ("--kbps applies to MP3 and MP2 output, not to x.wav"); empty when none.
 std::string KbpsMisfit(const Options& options, const std::string& output);
 
-// `options` for a conversion to `output`: --format in the writer's spelling,
-// or --kbps as the writer's sub-format of that rate. False, with `result`
-// holding the failure and the list of what the writer takes, when it does
-// not take it; then nothing is to be converted.
+// `options` for a conversion to `output`: the writer --writer names, else the
+// first writer of the output's type whose list holds --format (or --kbps as
+// "N kbit/s"), with the name in that writer's spelling. False, with `result`
+// holding the failure and the lists of what the writers take, when none
+// takes it; then nothing is to be converted.
 bool OptionsFor(const Options& options, const std::string& output, Options* resolved,
                 ConversionResult* result);
 

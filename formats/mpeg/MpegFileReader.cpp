@@ -130,6 +130,18 @@ bool MpegFileReader::MixToMono() {
   return true;
 }
 
+bool MpegFileReader::DescribeFramedAudio(FramedAudioLayout* layout) const {
+  layout->systemStream = isSystemStream_;
+  layout->regionStart = regionStart_;
+  layout->regionLength = regionLength_;
+  layout->gapHeaderFound = xingGap_.found;
+  layout->gapHeaderFrameStart = xingFrameStart_;
+  layout->gapHeaderFrameBytes = xingGap_.frameBytes;
+  layout->encoderDelay = xingGap_.encoderDelay;
+  layout->padding = xingGap_.padding;
+  return true;
+}
+
 std::string MpegFileReader::Describe() {
   std::string lines = FileReaderSource::Describe();
   if (mixesToMono()) lines += "\ndecoder:   2 to 1 channels, mixed before synthesis";

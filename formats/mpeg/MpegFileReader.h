@@ -45,6 +45,8 @@ class MpegFileReader : public FileReaderSource {
   // The reader's line, and the decoder's when it mixes to one channel.
   std::string Describe() override;
 
+  bool DescribeFramedAudio(FramedAudioLayout* layout) const override;
+
   bool isSystemStream() const { return isSystemStream_; }
   // Samples of encoder delay and padding that are not audio; 0 without a
   // Xing/Info header and for system streams.

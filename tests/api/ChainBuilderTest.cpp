@@ -1,7 +1,9 @@
-// Where the chain assembly puts the channel broker and the resampler.
+// Where the chain assembly puts the channel broker, the resampler and the
+// resampler a writer asks for.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/ChainBuilder.h"
@@ -38,6 +40,22 @@ std::vector<std::string> ChainNames(Sink* sink) {
   return names;
 }
 
+// A writer that stores only `rate` Hz, as an encoder that chose its rate.
+class OneRateWriter : public PlainWriter {
+ public:
+  OneRateWriter(const FileFormatDesc* desc, u32 storedRate)
+      : PlainWriter(desc), rate_(storedRate) {}
+  ResultCode AcceptInput(u32 streamRate, u32 streamChannels, u32* accepted) override {
+    asked = {streamRate, streamChannels};
+    *accepted = rate_;
+    return kOk;
+  }
+  std::pair<u32, u32> asked;
+
+ private:
+  u32 rate_;
+};
+
 const std::string kSource = "File reader source";
 const std::string kBroker = "Channel broker morph";
 const std::string kResampler = "Resampling morph";
@@ -73,6 +91,38 @@ TEST(BuildChain, InsertsMorphsWhereTheyAreNeeded) {
     const auto [frames, channels, rate, blockFrames] = sink->peer()->GetFormat();
     EXPECT_EQ(channels, c.outChannels);
     EXPECT_EQ(rate, c.outRate);
+    sink->Release();
+  }
+}
+
+TEST(BuildChain, PutsTheRateTheWriterAsksForInFrontOfIt) {
+  const struct {
+    u32 sourceChannels;
+    u32 sourceRate;
+    int channels;
+    u32 rate;
+    u32 writerRate;
+    std::vector<std::string> chain;
+  } cases[] = {
+      // The writer is asked about what the chain delivers, after the
+      // conversion's own broker and resampler.
+      {2, 44100, 1, 22050, 22050, {kSource, kBroker, kResampler, kSink}},
+      {2, 44100, 1, 22050, 24000, {kSource, kBroker, kResampler, kResampler, kSink}},
+      {1, 96000, 0, 0, 48000, {kSource, kResampler, kSink}},
+      {1, 7000, 2, 0, 8000, {kSource, kBroker, kResampler, kSink}},
+  };
+  for (const auto& c : cases) {
+    FileFormatDesc desc;
+    desc.subFormats = kSampleFormatList;
+    desc.maxChannels = 2;
+    auto* source = new FixedSource(c.sourceChannels, c.sourceRate);
+    auto* sink = new OneRateWriter(&desc, c.writerRate);
+    ASSERT_EQ(BuildChain(source, sink, c.channels, c.rate), kOk);
+    EXPECT_EQ(ChainNames(sink), c.chain) << c.sourceRate << " Hz to " << c.writerRate;
+    const u32 delivered = c.rate != 0 ? c.rate : c.sourceRate;
+    const u32 channels = c.channels > 0 ? static_cast<u32>(c.channels) : c.sourceChannels;
+    EXPECT_EQ(sink->asked, std::make_pair(delivered, channels));
+    EXPECT_EQ(sink->peer()->GetFormat().rate, c.writerRate);
     sink->Release();
   }
 }

@@ -34,9 +34,10 @@ TEST_F(CliOptionsTest, ABitRateNoWriterTakesIsExplainedWithTheRatesTaken) {
       {"--to mp3 --kbps 7", "out.mp3", "no MP3 writer takes 7 kbit/s; --kbps takes 8, 16, "},
       {"--to mp3 --kbps 999", "out.wav", "no MP3 writer takes 999 kbit/s; --kbps takes 8, 16, "},
       {"--kbps 7", "out.mp3",
-       "Unsupported data format (0x80040208): the writer \"MPEG Audio layer III - Average Bit "
-       "Rate\" has no \"7 kbit/s\"; it takes \"80 kbit/s\", \"96 kbit/s\", \"112 kbit/s\", "
-       "\"128 kbit/s\", \"160 kbit/s\", \"192 kbit/s\", \"224 kbit/s\", \"256 kbit/s\"\n"},
+       "Unsupported data format (0x80040208): no writer of .mp3 output has \"7 kbit/s\"; \"MPEG "
+       "Audio layer III - Average Bit Rate\" takes \"80 kbit/s\", \"96 kbit/s\", \"112 kbit/s\", "
+       "\"128 kbit/s\", \"160 kbit/s\", \"192 kbit/s\", \"224 kbit/s\", \"256 kbit/s\"; \"MPEG "
+       "Audio layer III - Constant Bit Rate\" takes \"8 kbit/s\", \"16 kbit/s\", "},
       {"--kbps 999", "out.mp2", "has no \"999 kbit/s\"; it takes \"8 kbit/s\", \"16 kbit/s\", "},
   };
   for (const auto& c : cases) {
@@ -121,7 +122,9 @@ TEST_F(CliOptionsTest, SubFormatNamesMatchWithoutCaseAndABadOneListsWhatIsTaken)
            std::string(kWavSubFormats)},
       {"pcm 24", "bad.au",
        "the writer \"Sun,NeXT,DEC Audio file\" has no \"pcm 24\"; " + std::string(kWavSubFormats)},
-      {"Quality level 4", "bad.mp3", "has no \"Quality level 4\"; it takes \"80 kbit/s\", "},
+      {"Quality level 11", "bad.mp3",
+       "no writer of .mp3 output has \"Quality level 11\"; \"MPEG Audio layer III - Average Bit "
+       "Rate\" takes \"80 kbit/s\", "},
   };
   for (const auto& c : refused) {
     const std::string output = folder + "/" + c.output;
@@ -188,19 +191,26 @@ TEST_F(CliOptionsTest, CompletionInsertsNamesTheWriterTakes) {
                              "PS1='$ '\n";
   WriteWholeFile(rc, std::vector<std::uint8_t>(script.begin(), script.end()));
   const struct {
+    const char* option;
     const char* typed;  // before the Tab, as printf(1) reads it
     const char* word;   // what the program gets
   } cases[] = {
-      {"mu", "mu-Law"},          {"PCM\\\\ 2", "PCM 24-bit"},
-      {"\"PCM 2", "PCM 24-bit"}, {"\\047Float 6", "Float 64-bit"},
-      {"a-", "A-Law"},           {"12", "128 kbit/s"},
+      {"--format", "mu", "mu-Law"},
+      {"--format", "PCM\\\\ 2", "PCM 24-bit"},
+      {"--format", "\"PCM 2", "PCM 24-bit"},
+      {"--format", "\\047Float 6", "Float 64-bit"},
+      {"--format", "a-", "A-Law"},
+      {"--format", "12", "128 kbit/s"},
+      {"--format", "quality\\\\ level\\\\ 0", "Quality level 0 (highest)"},
+      {"--writer", "con", "Constant Bit Rate"},
   };
   for (const auto& c : cases) {
     const CommandResult result =
-        RunCommand("printf 'audioconv --format " + std::string(c.typed) +
+        RunCommand("printf 'audioconv " + std::string(c.option) + " " + c.typed +
                    "\\t x\\nexit\\n' | timeout 20 script -qec 'bash --noprofile --rcfile " + rc +
                    " -i' /dev/null");
-    EXPECT_TRUE(Has(result.output, "<--format>\r\n<" + std::string(c.word) + ">\r\n<x>"))
+    EXPECT_TRUE(Has(result.output,
+                    "<" + std::string(c.option) + ">\r\n<" + std::string(c.word) + ">\r\n<x>"))
         << c.typed << "\n"
         << result.output;
   }

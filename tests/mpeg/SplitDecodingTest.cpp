@@ -92,7 +92,8 @@ TEST(SplitDecoding, ChainGetsNoReadAheadAfterTheReader) {
     desc.maxChannels = 2;
     auto* sink = new PlainWriter(&desc);
     ASSERT_EQ(BuildChain(reader, sink, 0, rate), kOk);
-    const ThreadPlan plan = PlanThreads(2, reader->CanDecodeOnWorker(), sink->WantsInputReadAhead());
+    const ThreadPlan plan =
+        PlanThreads(2, reader->CanDecodeOnWorker(), sink->WantsInputReadAhead());
     EXPECT_TRUE(plan.decoderOnWorker);
     ASSERT_EQ(ApplyThreadPlan(plan, reader, sink), kOk);
     int stages = 0;
