@@ -167,7 +167,9 @@ int RunBatch(const Options& options) {
   // thread each.
   Options shared = options;
   shared.inputs.clear();
-  shared.threadBudget = static_cast<int>(std::max(cores / workers, 1u));
+  if (options.threadBudget == 0) {
+    shared.threadBudget = static_cast<int>(std::max(cores / workers, 1u));
+  }
 
   const auto start = std::chrono::steady_clock::now();
   std::atomic<size_t> next{0};

@@ -46,6 +46,8 @@ const char kUsage[] =
     "  -o, --output-dir DIR  convert every INPUT into DIR (made if missing)\n"
     "  --ext EXT           extension of the outputs in DIR (default: the input's)\n"
     "  -j, --jobs N        conversions at once with -o (default: one per core)\n"
+    "  --threads N         cores one conversion may keep busy (default: all of\n"
+    "                      them, shared out among the -j conversions of a batch)\n"
     "  -n, --no-clobber    never replace an existing output; such a file is\n"
     "                      skipped, not a failure\n"
     "  --from FILE         with -o: also convert the inputs listed in FILE, one\n"
@@ -162,10 +164,11 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       }
       options->action = Action::kExport;
     } else if (arg == "--kbps" || arg == "--channels" || arg == "--rate" || arg == "--quantizer" ||
-               arg == "-j" || arg == "--jobs") {
+               arg == "-j" || arg == "--jobs" || arg == "--threads") {
       const char* text = value("a number");
       if (text == nullptr) return false;
-      const bool jobs = arg == "-j" || arg == "--jobs";
+      // Counts of conversions or cores: from 1.
+      const bool jobs = arg == "-j" || arg == "--jobs" || arg == "--threads";
       const long high = arg == "--rate" ? 1000000 : arg == "--channels" ? 1000 : jobs ? 64 : 100000;
       const long low = arg == "--quantizer" ? -1000 : jobs ? 1 : 0;
       if (!ParseNumber(text, low, high, &number)) {
@@ -179,7 +182,8 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       }
       if (arg == "--channels") options->channels = static_cast<int>(number);
       if (arg == "--rate") options->rate = number;
-      if (jobs) options->jobs = static_cast<int>(number);
+      if (arg == "-j" || arg == "--jobs") options->jobs = static_cast<int>(number);
+      if (arg == "--threads") options->threadBudget = static_cast<int>(number);
       if (arg == "--quantizer") {
         options->quantizer = static_cast<int>(number);
         options->quantizerSet = true;
@@ -277,6 +281,10 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
   }
   if (options->kbpsSet && options->action == Action::kExport && options->exportName != "mp3") {
     *error = "--kbps applies to MP3 and MP2 output, not to --to " + options->exportName;
+    return false;
+  }
+  if (options->action == Action::kExport && options->threadBudget != 0) {
+    *error = "--threads does not apply to --to: the library's exports use every core";
     return false;
   }
   if (options->kbpsSet && !options->format.empty()) {

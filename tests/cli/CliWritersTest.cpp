@@ -103,6 +103,7 @@ TEST_F(CliWritersTest, AWriterOrNameThatFitsNoneListsWhatThereIs) {
        "--writer \"bit rate\" fits 3 writers of .mp3 output, "},
       {"--writer waveform", "out.au", 2, "--writer takes part of \"Sun,NeXT,DEC Audio file\"\n"},
       {"--to mp3 --writer constant", "out.mp3", 2, "--writer, --channels and --rate do not apply"},
+      {"--to pcm16 --threads 1", "out.wav", 2, "--threads does not apply to --to"},
       {"--writer variable --format \"192 kbit/s\"", "out.mp3", 1,
        "the writer \"MPEG Audio layer III - Variable Bit Rate\" has no \"192 kbit/s\"; it takes "
        "\"Quality level 9 (lowest)\", "},
@@ -145,6 +146,7 @@ TEST_F(CliWritersTest, ABatchThatFillsTheCoresRunsEachConversionOnOneThread) {
        "  threads:   1 (every stage runs on the calling thread)\n"},
       {"", "mp3", "  threads:   1 (every stage runs on the calling thread)\n"},
       {"-j 1", "wav", alone},
+      {"-j 1 --threads 1", "wav", "  threads:   1 (every stage runs on the calling thread)\n"},
   };
   for (const auto& c : cases) {
     const std::string out = FreshFolder(folder + "/batch");
@@ -161,9 +163,14 @@ TEST_F(CliWritersTest, ABatchThatFillsTheCoresRunsEachConversionOnOneThread) {
     EXPECT_EQ(conversions, cores + 1) << c.jobs << "\n" << result.output;
     EXPECT_EQ(matching, cores + 1) << c.jobs << "\n" << result.output;
   }
-  // One conversion alone keeps today's threads.
+  // One conversion alone has every core, or the ones --threads gives it, and
+  // writes the same bytes either way.
   const CommandResult one = Cli("-v " + input + " " + folder + "/alone.wav");
   EXPECT_TRUE(Has(one.output, alone.substr(2))) << one.output;
+  const CommandResult single = Cli("-v --threads 1 " + input + " " + folder + "/single.wav");
+  EXPECT_TRUE(Has(single.output, "threads:   1 (every stage runs on the calling thread)\n"))
+      << single.output;
+  EXPECT_EQ(ReadWholeFile(folder + "/single.wav"), ReadWholeFile(folder + "/alone.wav"));
 }
 
 }  // namespace
