@@ -101,15 +101,16 @@ TEST_F(CliFlagsTest, ReaderRefusalsSayWhyWithVerboseAndInfo) {
 }
 
 TEST_F(CliFlagsTest, ProgressShowsOnATerminalAndNotThroughAPipe) {
-  // Two minutes to an odd rate take well over a second.
+  // Six minutes of stereo to an odd rate take well over a second, even on a
+  // fast machine (two minutes of mono took half a second).
   const std::string longInput = folder + "/long.wav";
-  ASSERT_EQ(RunCommand("sox -n -r 44100 -c 1 -b 16 " + longInput + " synth 120 sine 440").status,
+  ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 " + longInput + " synth 360 sine 440").status,
             0);
   const std::string conversion = longInput + " " + folder + "/out.wav --rate 48001";
   const CommandResult terminal = OnTerminal(conversion);
   EXPECT_EQ(terminal.status, 0) << terminal.output;
   EXPECT_TRUE(Has(terminal.output, "\r")) << terminal.output;
-  EXPECT_TRUE(Has(terminal.output, " / 2:00.0  ")) << terminal.output;
+  EXPECT_TRUE(Has(terminal.output, " / 6:00.0  ")) << terminal.output;
   EXPECT_TRUE(Has(terminal.output, "x  ")) << terminal.output;
   EXPECT_TRUE(Has(terminal.output, " left")) << terminal.output;
   EXPECT_TRUE(Has(terminal.output, "%")) << terminal.output;
