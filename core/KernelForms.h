@@ -11,6 +11,7 @@ double KernelDotBaseline(const double* kernel, const float* x, int count);
 void KernelDot2Baseline(const double* kernelA, const float* xA, const double* kernelB,
                         const float* xB, int count, double* out);
 void SumWindowTapsBaseline(const double* const* rows, const double* window, double* sums);
+void SubbandDctBaseline(const double (*slots)[32], int count, double (*out)[32]);
 void LongSubbandBaseline(const double (*dct18)[18], const double* in, const double* window,
                          double* carry, double (*rows)[32], int s);
 u32 DitherBaseline(const float* const* input, u32 first, u32 frames, int channels, int bits,

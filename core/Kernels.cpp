@@ -13,6 +13,7 @@ constexpr KernelTable kBaseline = {
     &kernels::KernelDotBaseline,
     &kernels::KernelDot2Baseline,
     &kernels::SumWindowTapsBaseline,
+    &kernels::SubbandDctBaseline,
     &kernels::LongSubbandBaseline,
     &kernels::DitherBaseline,
 };

@@ -30,6 +30,11 @@ struct KernelTable {
   // i < 16 of window[32 i + j] * rows[i][j], j < 32.
   void (*sumWindowTaps)(const double* const* rows, const double* window, double* sums);
 
+  // The synthesis matrixing's 32-point DCT-II (core/SubbandDct.h) of
+  // `count` time slots: out[t] from slots[t], each slot's values exactly
+  // those of the scalar form.
+  void (*subbandDct)(const double (*slots)[32], int count, double (*out)[32]);
+
   // One long-block subband of the hybrid filter: the 18-point DCT-IV
   // y[j] = sum over ascending m of in[m] * dct18[m][j], the 36 windowed IMDCT
   // values raw[k] = window[k] * y[k + 9] (k < 9), window[k] * -y[26 - k]

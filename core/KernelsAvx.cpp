@@ -4,6 +4,7 @@
 // instructions.
 #include "core/DitherLoop.h"
 #include "core/KernelForms.h"
+#include "core/SubbandDct.h"
 
 #if AUDIO_AVX_DISPATCH
 #include <immintrin.h>
@@ -95,6 +96,42 @@ AUDIO_TARGET_AVX void SumWindowTapsAvx(const double* const* rows, const double* 
   _mm256_storeu_pd(sums + 20, s5);
   _mm256_storeu_pd(sums + 24, s6);
   _mm256_storeu_pd(sums + 28, s7);
+}
+
+// Rows r[0..3] of a 4 x 4 block of doubles into its columns c[0..3].
+AUDIO_TARGET_AVX inline void Transpose4(const __m256d* r, __m256d* c) {
+  const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]);
+  const __m256d t1 = _mm256_unpackhi_pd(r[0], r[1]);
+  const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]);
+  const __m256d t3 = _mm256_unpackhi_pd(r[2], r[3]);
+  c[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+  c[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+  c[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+  c[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// Four slots side by side, one per lane; the slots left over take the
+// baseline form, which gives the same bits.
+AUDIO_TARGET_AVX void SubbandDctAvx(const double (*slots)[32], int count, double (*out)[32]) {
+  const SubbandDctFactors& factors = SubbandDctFactors::Get();
+  int t = 0;
+  for (; t + 4 <= count; t += 4) {
+    __m256d in[32];
+    for (int k = 0; k < 32; k += 4) {
+      const __m256d rows[4] = {_mm256_loadu_pd(&slots[t][k]), _mm256_loadu_pd(&slots[t + 1][k]),
+                               _mm256_loadu_pd(&slots[t + 2][k]),
+                               _mm256_loadu_pd(&slots[t + 3][k])};
+      Transpose4(rows, in + k);
+    }
+    __m256d c[32];
+    SubbandDct<32>(in, c, factors);
+    for (int j = 0; j < 32; j += 4) {
+      __m256d rows[4];
+      Transpose4(c + j, rows);
+      for (int i = 0; i < 4; ++i) _mm256_storeu_pd(&out[t + i][j], rows[i]);
+    }
+  }
+  if (t < count) SubbandDctBaseline(slots + t, count - t, out + t);
 }
 
 // y[j + 1] ... y[j + 4] from the registers holding y[j] ... y[j + 3] and
@@ -240,6 +277,7 @@ void UseAvxForms(KernelTable* table) {
   table->kernelDot = &KernelDotAvx;
   table->kernelDot2 = &KernelDot2Avx;
   table->sumWindowTaps = &SumWindowTapsAvx;
+  table->subbandDct = &SubbandDctAvx;
   table->longSubband = &LongSubbandAvx;
   table->dither = &DitherAvx;
 }

@@ -5,6 +5,7 @@
 
 #include "core/DitherLoop.h"
 #include "core/KernelForms.h"
+#include "core/SubbandDct.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -65,6 +66,31 @@ void SumWindowTapsBaseline(const double* const* rows, const double* d, double* s
     }
     for (int k = 0; k < kGroup; ++k) sums[j + k] = s[k];
   }
+}
+
+void SubbandDctBaseline(const double (*slots)[32], int count, double (*out)[32]) {
+  const SubbandDctFactors& factors = SubbandDctFactors::Get();
+  int t = 0;
+#if defined(__SSE2__) && defined(__GNUC__)
+  // Two slots side by side, one per lane; the vector operators are the
+  // compiler's own on __m128d.
+  for (; t + 2 <= count; t += 2) {
+    __m128d in[32];
+    for (int k = 0; k < 32; k += 2) {
+      const __m128d a = _mm_loadu_pd(&slots[t][k]);
+      const __m128d b = _mm_loadu_pd(&slots[t + 1][k]);
+      in[k] = _mm_unpacklo_pd(a, b);
+      in[k + 1] = _mm_unpackhi_pd(a, b);
+    }
+    __m128d c[32];
+    SubbandDct<32>(in, c, factors);
+    for (int j = 0; j < 32; j += 2) {
+      _mm_storeu_pd(&out[t][j], _mm_unpacklo_pd(c[j], c[j + 1]));
+      _mm_storeu_pd(&out[t + 1][j], _mm_unpackhi_pd(c[j], c[j + 1]));
+    }
+  }
+#endif
+  for (; t < count; ++t) SubbandDct<32>(slots[t], out[t], factors);
 }
 
 void LongSubbandBaseline(const double (*dct18)[18], const double* in, const double* window,

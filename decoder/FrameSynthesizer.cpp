@@ -20,9 +20,7 @@ void FrameSynthesizer::RunChannels(const SubbandFrame& frame, float* const* out,
   const int slots = samples / SubbandFrame::kSubbands;
   const int synthEnd = end < frame.synthesized ? end : frame.synthesized;
   for (int c = first; c < synthEnd; ++c) {
-    for (int s = 0; s < slots; ++s) {
-      filters_[c].Synthesize(frame.slots[c][s], out[c] + SubbandFrame::kSubbands * s);
-    }
+    filters_[c].SynthesizeSlots(frame.slots[c], slots, out[c]);
   }
 }
 

@@ -1,6 +1,7 @@
 // The 32-band polyphase synthesis filterbank that every layer ends with.
 #pragma once
 
+#include "core/Kernels.h"
 #include "core/Types.h"
 
 namespace audio {
@@ -13,8 +14,15 @@ class SynthesisFilter {
   // Turns 32 subband samples (one time slot, subband 0 first) into 32 PCM
   // samples clipped to -1.0..+1.0.
   void Synthesize(const double* subbands, float* out);
+  // The same for `count` slots in a row, 32 samples each into `out`.
+  void SynthesizeSlots(const double (*slots)[32], int count, float* out);
 
  private:
+  static constexpr int kMaxSlots = 36;
+
+  // The history and window step of one slot from its DCT `c`.
+  void WindowSlot(const KernelTable& kernels, const double* c, float* out);
+
   u32 offset_ = 64;
   double history_[1024];
 };

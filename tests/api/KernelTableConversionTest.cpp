@@ -86,6 +86,7 @@ TEST(KernelTables, ScopedKernelsSwitchesAndRestores) {
   EXPECT_STREQ(baseline.name, "baseline");
   for (const void* entry : {reinterpret_cast<const void*>(baseline.kernelDot),
                             reinterpret_cast<const void*>(baseline.sumWindowTaps),
+                            reinterpret_cast<const void*>(baseline.subbandDct),
                             reinterpret_cast<const void*>(baseline.longSubband),
                             reinterpret_cast<const void*>(baseline.dither)}) {
     EXPECT_NE(entry, nullptr);

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "core/Kernels.h"
+#include "core/SubbandDct.h"
 #include "decoder/HybridFilter.h"
 #include "decoder/SynthesisFilter.h"
 #include "decoder/SynthesisWindow.h"
@@ -93,6 +95,56 @@ TEST(Synthesis, WindowStepGivesTheBaselineBitsOnThisProcessor) {
       ASSERT_EQ(std::memcmp(&wide[j], &baseline[j], sizeof(double)), 0) << trial << " output " << j;
     }
   }
+}
+
+// Slots whose values span many octaves and signs, with exact zeros, so that
+// any other order of operations would round differently somewhere.
+std::vector<double> SpreadSlots(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  std::vector<double> slots(32 * static_cast<std::size_t>(count));
+  for (double& x : slots) {
+    x = rng() % 11 == 0 ? 0.0 : value(rng) * std::ldexp(1.0, static_cast<int>(rng() % 40) - 20);
+  }
+  return slots;
+}
+
+// The matrixing's DCT runs several slots side by side (two lanes in the
+// baseline form, four with AVX); every slot must get the bits of the scalar
+// recursion, whatever its place in a group or among the slots left over.
+TEST(Synthesis, SlotDctFormsGiveTheScalarBits) {
+  const kernels::SubbandDctFactors& factors = kernels::SubbandDctFactors::Get();
+  for (const int count : {1, 2, 3, 4, 5, 7, 8, 18, 36}) {
+    const std::vector<double> slots = SpreadSlots(count, 100u + static_cast<unsigned>(count));
+    const auto* in = reinterpret_cast<const double(*)[32]>(slots.data());
+    std::vector<double> scalar(slots.size());
+    for (int t = 0; t < count; ++t) kernels::SubbandDct<32>(in[t], &scalar[32 * t], factors);
+    for (const KernelTable* table : {&BaselineKernels(), &BestKernels()}) {
+      std::vector<double> lanes(slots.size(), 1.0);
+      table->subbandDct(in, count, reinterpret_cast<double(*)[32]>(lanes.data()));
+      ASSERT_EQ(std::memcmp(lanes.data(), scalar.data(), sizeof(double) * scalar.size()), 0)
+          << table->name << " with " << count << " slots";
+    }
+  }
+}
+
+// A run of slots at once (past the filter's own batch size) gives the bytes
+// of the same slots one at a time.
+TEST(Synthesis, SlotsAtOnceMatchOneAtATime) {
+  constexpr int kSlots = 40;
+  std::vector<double> slots = SpreadSlots(kSlots, 7);
+  for (double& x : slots) x = std::fmod(x, 0.05);
+  SynthesisFilter together;
+  SynthesisFilter apart;
+  std::vector<float> once(32 * kSlots);
+  std::vector<float> single(32 * kSlots);
+  for (int pass = 0; pass < 2; ++pass) {
+    together.SynthesizeSlots(reinterpret_cast<const double(*)[32]>(slots.data()), kSlots,
+                             once.data());
+    for (int t = 0; t < kSlots; ++t) apart.Synthesize(&slots[32 * t], &single[32 * t]);
+    ASSERT_EQ(std::memcmp(once.data(), single.data(), sizeof(float) * once.size()), 0) << pass;
+  }
+  EXPECT_TRUE(std::any_of(once.begin(), once.end(), [](float x) { return x != 0.0f; }));
 }
 
 TEST(Synthesis, SilenceClippingAndRestart) {
