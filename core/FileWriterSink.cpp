@@ -5,6 +5,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/ByteOrder.h"
 #include "core/ChannelBuffers.h"
 #include "core/CopyQuantizer.h"
@@ -32,6 +36,23 @@ i32 FloatToPcm32(float x) {
   if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;  // NaN stores as silence
   if (v >= 2147483647.0) return INT32_MAX;
   return static_cast<i32>(v);
+}
+
+// The low 16 bits of each value, little-endian. SSE2 sign-extends the low
+// halves so that the saturating pack keeps them as they are: eight values
+// per step instead of a store each.
+void StoreLe16Block(u8* out, const i32* values, u32 count) {
+  u32 i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i + 4));
+    const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16),
+                                           _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), packed);
+  }
+#endif
+  for (; i < count; ++i) StoreLe16(out + 2 * i, static_cast<u16>(values[i]));
 }
 
 }  // namespace
@@ -178,8 +199,9 @@ ResultCode FileWriterSink::Write(float** input, u32 frames) {
 
   switch (format_) {
     case SampleFormat::kPcm16:
-      QuantizeInterleaved(q, input, frames, n, 16,
-                          [out](u32 i, i32 v) { StoreLe16(out + 2 * i, static_cast<u16>(v)); });
+      QuantizeInterleavedBlocks(q, input, frames, n, 16, [out](u32 i, const i32* v, u32 count) {
+        StoreLe16Block(out + 2 * i, v, count);
+      });
       break;
     case SampleFormat::kPcm8:
       QuantizeInterleaved(q, input, frames, n, 8,

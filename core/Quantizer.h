@@ -24,19 +24,20 @@ class Quantizer {
 };
 
 // Quantizes `frames` frames of planar `input` in interleaved order and hands
-// each result to store(index, value), index counting the samples from 0, a
-// chunk of frames per quantizer call. (An index rather than a moving output
-// pointer: stores through a byte pointer could alias the pointer itself,
-// which would keep the compiler from holding it in a register.)
-template <typename Store>
-void QuantizeInterleaved(Quantizer* q, const float* const* input, u32 frames, int channels,
-                         int bits, Store store) {
+// the results to storeBlock(index, values, count), a chunk of frames per
+// quantizer call, index counting the samples from 0.
+template <typename StoreBlock>
+void QuantizeInterleavedBlocks(Quantizer* q, const float* const* input, u32 frames, int channels,
+                               int bits, StoreBlock storeBlock) {
   constexpr u32 kChunkSamples = 1024;
   if (channels < 1) return;
   if (static_cast<u32>(channels) > kChunkSamples) {
     u32 index = 0;
     for (u32 f = 0; f < frames; ++f) {
-      for (int c = 0; c < channels; ++c) store(index++, q->Quantize(c, input[c][f], bits));
+      for (int c = 0; c < channels; ++c) {
+        const i32 value = q->Quantize(c, input[c][f], bits);
+        storeBlock(index++, &value, 1u);
+      }
     }
     return;
   }
@@ -47,9 +48,22 @@ void QuantizeInterleaved(Quantizer* q, const float* const* input, u32 frames, in
     const u32 count = frames - f < chunkFrames ? frames - f : chunkFrames;
     q->QuantizeFrames(input, f, count, channels, bits, chunk);
     const u32 samples = count * static_cast<u32>(channels);
-    for (u32 i = 0; i < samples; ++i) store(done + i, chunk[i]);
+    storeBlock(done, static_cast<const i32*>(chunk), samples);
     done += samples;
   }
+}
+
+// The same, handing each result to store(index, value). (An index rather
+// than a moving output pointer: stores through a byte pointer could alias
+// the pointer itself, which would keep the compiler from holding it in a
+// register.)
+template <typename Store>
+void QuantizeInterleaved(Quantizer* q, const float* const* input, u32 frames, int channels,
+                         int bits, Store store) {
+  QuantizeInterleavedBlocks(q, input, frames, channels, bits,
+                            [&store](u32 index, const i32* values, u32 count) {
+                              for (u32 i = 0; i < count; ++i) store(index + i, values[i]);
+                            });
 }
 
 // Creates the kind selected by `mode` (0 rounding, 1 dither, 2 noise shaping,
