@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/Kernels.h"
 
 namespace audio {
@@ -86,12 +90,26 @@ void AliasReduce(const HybridTables& t, const GranuleInfo& gi, double* values) {
   for (int s = 0; s < boundaries; ++s) {
     double* lower = values + 18 * s + 17;
     double* upper = values + 18 * s + 18;
+#if defined(__SSE2__)
+    // The butterflies are independent: two at a time, the lower values
+    // loaded and stored in reverse.
+    for (int i = 0; i < 8; i += 2) {
+      const __m128d a = _mm_shuffle_pd(_mm_loadu_pd(lower - i - 1), _mm_loadu_pd(lower - i - 1), 1);
+      const __m128d b = _mm_loadu_pd(upper + i);
+      const __m128d cs = _mm_loadu_pd(t.cs + i);
+      const __m128d ca = _mm_loadu_pd(t.ca + i);
+      const __m128d newLower = _mm_sub_pd(_mm_mul_pd(a, cs), _mm_mul_pd(b, ca));
+      _mm_storeu_pd(upper + i, _mm_add_pd(_mm_mul_pd(b, cs), _mm_mul_pd(a, ca)));
+      _mm_storeu_pd(lower - i - 1, _mm_shuffle_pd(newLower, newLower, 1));
+    }
+#else
     for (int i = 0; i < 8; ++i) {
       const double a = lower[-i];
       const double b = upper[i];
       lower[-i] = a * t.cs[i] - b * t.ca[i];
       upper[i] = b * t.cs[i] + a * t.ca[i];
     }
+#endif
   }
 }
 
