@@ -20,6 +20,11 @@ u32 DitherBaseline(const float* const* input, u32 first, u32 frames, int channel
 #if AUDIO_AVX_DISPATCH
 // Replaces the entries that have an AVX form.
 void UseAvxForms(KernelTable* table);
+// Replaces the entries that have an AVX-512 form, over the AVX ones.
+void UseAvx512Forms(KernelTable* table);
+// The AVX form of the dither, which the AVX-512 one uses for one channel.
+u32 DitherAvx(const float* const* input, u32 first, u32 frames, int channels, int bits, u32* seed,
+              float* errors, i32* out);
 #endif
 
 }  // namespace audio::kernels

@@ -18,12 +18,38 @@ constexpr KernelTable kBaseline = {
     &kernels::DitherBaseline,
 };
 
-KernelTable ChooseBest() {
-  KernelTable table = kBaseline;
+// The baseline table, then each wider one this processor runs, every one
+// over the one before.
+struct RunnableTables {
+  KernelTable tables[3];
+  const KernelTable* pointers[3];
+  int count = 0;
+
+  RunnableTables() {
+    pointers[count++] = &kBaseline;
 #if AUDIO_AVX_DISPATCH
-  if (platform::CpuHasAvx()) kernels::UseAvxForms(&table);
+    if (platform::CpuHasAvx()) {
+      KernelTable avx = kBaseline;
+      kernels::UseAvxForms(&avx);
+      Add(avx);
+      if (platform::CpuHasAvx512()) {
+        KernelTable avx512 = avx;
+        kernels::UseAvx512Forms(&avx512);
+        Add(avx512);
+      }
+    }
 #endif
-  return table;
+  }
+  void Add(const KernelTable& table) {
+    tables[count] = table;
+    pointers[count] = &tables[count];
+    ++count;
+  }
+};
+
+const RunnableTables& Runnable() {
+  static const RunnableTables runnable;
+  return runnable;
 }
 
 // Null until the first use, which settles on BestKernels().
@@ -36,8 +62,14 @@ const KernelTable& BaselineKernels() {
 }
 
 const KernelTable& BestKernels() {
-  static const KernelTable best = ChooseBest();
-  return best;
+  const RunnableTables& runnable = Runnable();
+  return *runnable.pointers[runnable.count - 1];
+}
+
+const KernelTable* const* RunnableKernels(int* count) {
+  const RunnableTables& runnable = Runnable();
+  *count = runnable.count;
+  return runnable.pointers;
 }
 
 const KernelTable& ActiveKernels() {

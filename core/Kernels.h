@@ -57,9 +57,12 @@ struct KernelTable {
 // The forms every processor of the build's baseline runs: SSE2 on x86
 // (32 and 64 bits), plain C++ elsewhere.
 const KernelTable& BaselineKernels();
-// The widest forms this processor runs (AVX on x86-64 where available),
-// chosen once.
+// The widest forms this processor runs (AVX or AVX-512 on x86-64 where
+// available), chosen once.
 const KernelTable& BestKernels();
+// Every table this processor runs, from BaselineKernels() to BestKernels();
+// `count` receives their number. Tests hold each to the baseline's bits.
+const KernelTable* const* RunnableKernels(int* count);
 // What conversions use: BestKernels() unless a ScopedKernels is alive.
 const KernelTable& ActiveKernels();
 

@@ -237,6 +237,8 @@ struct RoundedFraction {
   }
 };
 
+}  // namespace
+
 AUDIO_TARGET_AVX u32 DitherAvx(const float* const* input, u32 first, u32 frames, int channels,
                                int bits, u32* seed, float* errors, i32* out) {
   if (channels == 1) {
@@ -269,8 +271,6 @@ AUDIO_TARGET_AVX u32 DitherAvx(const float* const* input, u32 first, u32 frames,
   *seed = s;
   return f;
 }
-
-}  // namespace
 
 void UseAvxForms(KernelTable* table) {
   table->name = "avx";

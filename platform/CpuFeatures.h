@@ -9,6 +9,7 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #define AUDIO_AVX_DISPATCH 1
 #define AUDIO_TARGET_AVX __attribute__((target("avx")))
+#define AUDIO_TARGET_AVX512 __attribute__((target("avx,avx512f,avx512dq,avx512vl")))
 #define AUDIO_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
 #define AUDIO_AVX_DISPATCH 0
@@ -22,6 +23,19 @@ namespace audio::platform {
 inline bool CpuHasAvx() {
 #if AUDIO_AVX_DISPATCH
   static const bool has = __builtin_cpu_supports("avx");
+  return has;
+#else
+  return false;
+#endif
+}
+
+// True when the processor and the system run the AVX-512 foundation,
+// doubleword/quadword and vector-length instructions; always false without
+// AUDIO_AVX_DISPATCH.
+inline bool CpuHasAvx512() {
+#if AUDIO_AVX_DISPATCH
+  static const bool has = __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
   return has;
 #else
   return false;

@@ -406,8 +406,12 @@ TEST(QuantizerTest, BlockCallsGiveTheSampleBySampleResults) {
     std::vector<const float*> input;
     for (auto& plane : planes) input.push_back(plane.data());
     // Each kernel table's forms of the block path (the single calls do not
-    // go through them).
-    for (const KernelTable* table : {&BaselineKernels(), &BestKernels()}) {
+    // go through them), every table this processor runs.
+    int tableCount = 0;
+    const KernelTable* const* tables = RunnableKernels(&tableCount);
+    ASSERT_GE(tableCount, 1);
+    for (int t = 0; t < tableCount; ++t) {
+      const KernelTable* table = tables[t];
       const ScopedKernels kernels(*table);
       for (int mode : kAllModes) {
         for (int bits : {8, 16, 24, 32}) {
