@@ -87,13 +87,21 @@ TEST(Synthesis, WindowStepGivesTheBaselineBitsOnThisProcessor) {
     for (double& w : window) w = value(rng) * std::ldexp(1.0, static_cast<int>(rng() % 20) - 10);
     const double* rows[16];
     for (int i = 0; i < 16; ++i) rows[i] = history.data() + 64 * i + 2 * (trial % 16);
-    double wide[32];
     double baseline[32];
-    SumWindowTaps(rows, window.data(), wide);
     SumWindowTapsBaseline(rows, window.data(), baseline);
-    for (int j = 0; j < 32; ++j) {
-      ASSERT_EQ(std::memcmp(&wide[j], &baseline[j], sizeof(double)), 0) << trial << " output " << j;
+    int tableCount = 0;
+    const KernelTable* const* tables = RunnableKernels(&tableCount);
+    for (int t = 0; t < tableCount; ++t) {
+      double wide[32];
+      tables[t]->sumWindowTaps(rows, window.data(), wide);
+      for (int j = 0; j < 32; ++j) {
+        ASSERT_EQ(std::memcmp(&wide[j], &baseline[j], sizeof(double)), 0)
+            << tables[t]->name << " trial " << trial << " output " << j;
+      }
     }
+    double active[32];
+    SumWindowTaps(rows, window.data(), active);
+    ASSERT_EQ(std::memcmp(active, baseline, sizeof(active)), 0) << trial;
   }
 }
 
@@ -119,7 +127,10 @@ TEST(Synthesis, SlotDctFormsGiveTheScalarBits) {
     const auto* in = reinterpret_cast<const double(*)[32]>(slots.data());
     std::vector<double> scalar(slots.size());
     for (int t = 0; t < count; ++t) kernels::SubbandDct<32>(in[t], &scalar[32 * t], factors);
-    for (const KernelTable* table : {&BaselineKernels(), &BestKernels()}) {
+    int tableCount = 0;
+    const KernelTable* const* tables = RunnableKernels(&tableCount);
+    for (int t = 0; t < tableCount; ++t) {
+      const KernelTable* table = tables[t];
       std::vector<double> lanes(slots.size(), 1.0);
       table->subbandDct(in, count, reinterpret_cast<double(*)[32]>(lanes.data()));
       ASSERT_EQ(std::memcmp(lanes.data(), scalar.data(), sizeof(double) * scalar.size()), 0)
