@@ -112,7 +112,8 @@ audio_wine_prefix_pids() {
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [[ "$pid" == "$$" || "$pid" == "$BASHPID" ]] && continue
-    if tr '\0' '\n' <"$environ" 2>/dev/null | grep -Fxq "WINEPREFIX=$prefix"; then
+    # Errors go first: a process that ended leaves no file to redirect from.
+    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -Fxq "WINEPREFIX=$prefix"; then
       echo "$pid"
     fi
   done
