@@ -35,7 +35,9 @@ ThreadPlan PlanThreads(int cores, bool readerDecodesOnWorker, bool writerWantsRe
   if (cores < 2) return plan;
   if (writerWantsReadAhead) {
     plan.readAheadBeforeWriter = true;
-    plan.decoderOnWorker = readerDecodesOnWorker;
+    // The decoder's own worker would be a third busy thread: only where a
+    // third core runs it. On two it made MP3 to MP3 no faster and cost CPU.
+    plan.decoderOnWorker = readerDecodesOnWorker && cores >= 3;
   } else if (readerDecodesOnWorker) {
     // A read-ahead as well would only compete with the two threads that
     // share the decoding.

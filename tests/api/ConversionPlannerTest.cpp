@@ -44,7 +44,10 @@ TEST(PlanThreads, FollowsTheCoresAndWhatTheStagesAskFor) {
       {2, false, false, false, true, false, 2},
       {2, true, false, false, false, true, 2},
       {2, false, true, true, false, false, 2},
-      {2, true, true, true, false, true, 3},
+      // Never more busy threads than cores: the decoder's worker beside an
+      // encoding writer's read-ahead needs a third.
+      {2, true, true, true, false, false, 2},
+      {3, true, true, true, false, true, 3},
       {8, false, false, false, true, false, 2},
   };
   for (const auto& c : cases) {
