@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,8 @@ using Bytes = std::vector<std::uint8_t>;
 using test::DataPath;
 using test::ReadWholeFile;
 using test::ScratchPath;
+using test::UnderEmulation;
 using test::WriteWholeFile;
-
-bool UnderEmulation() {
-  const char* flag = std::getenv("AUDIO_TEST_EMULATED");
-  return flag != nullptr && std::string(flag) == "1";
-}
 
 struct Job {
   const char* input;  // under tests/data/vectors, or the WAV made below

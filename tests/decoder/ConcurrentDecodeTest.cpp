@@ -10,7 +10,6 @@
 // runs that execute the code natively.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -18,14 +17,10 @@
 
 #include "DecoderFixtures.h"
 #include "decoder/Layer3Tables.h"
+#include "support/TestSupport.h"
 
 namespace audio::test {
 namespace {
-
-bool UnderEmulation() {
-  const char* flag = std::getenv("AUDIO_TEST_EMULATED");
-  return flag != nullptr && std::string(flag) == "1";
-}
 
 TEST(ConcurrentDecode, ThreadsStartingAtOnceDecodeAsOneThreadDoes) {
   const char* const names[] = {"l3-hecommon", "M2L3_noise", "l3-si_block", "l3-compl"};

@@ -81,6 +81,12 @@ std::string LinuxFolder() {
 }
 
 TEST(RealEncoders, WindowsWritesWhatLinuxWrote) {
+  // Under full emulation of 32-bit code, a thread that wine starts once
+  // LAME_ENC.DLL brings in USER32 crashes as it starts, and with it this
+  // process, on every try; the comparison needs 32-bit code run natively.
+  if (UnderEmulation()) {
+    GTEST_SKIP() << "emulated: wine's thread start in a process with USER32";
+  }
   const std::string reference = LinuxFolder();
   const std::vector<u8> input = ReadWholeFile(reference + "/" + kInput);
   ASSERT_FALSE(input.empty()) << "no input of the Linux build in " << reference

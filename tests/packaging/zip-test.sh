@@ -121,14 +121,27 @@ check "--info sees the MP2's layer" grep -Eq '^format: +MPEG Layer II Audio stre
 check "--info sees the input's length in the AU file" grep -Eq '^frames: +88200 ' info.out
 sed 's/^/  /' info.out
 
+# Under full emulation of 32-bit code (scripts/test.sh sets
+# AUDIO_TEST_EMULATED=1), a thread that wine itself starts in a process that
+# loads USER32 (LAME_ENC.DLL imports it) crashes as it starts now and then,
+# and takes the process with it: the batch and the host below, the longest
+# runs, die that way on every try. There they are left to the runs that
+# execute 32-bit code natively.
+emulated=0
+[[ "${AUDIO_TEST_EMULATED:-0}" == 1 ]] && emulated=1
+
 # Several files at once into a folder, two at a time.
-mkdir -p batch
-check "audioconv.exe -j 2 -o batch --ext mp3 in.wav b.wav c.wav" \
-  logged batch on_windows audioconv.exe -j 2 -o batch --ext mp3 in.wav b.wav c.wav
-for name in in b c; do
-  check "the batch wrote batch/$name.mp3" test "$(codec "batch/$name.mp3" | cut -d, -f1)" = mp3
-done
-check "batch/b.mp3 is 1.5 s long" test "$(length batch/b.mp3)" = 33075
+if [[ $emulated -eq 0 ]]; then
+  mkdir -p batch
+  check "audioconv.exe -j 2 -o batch --ext mp3 in.wav b.wav c.wav" \
+    logged batch on_windows audioconv.exe -j 2 -o batch --ext mp3 in.wav b.wav c.wav
+  for name in in b c; do
+    check "the batch wrote batch/$name.mp3" test "$(codec "batch/$name.mp3" | cut -d, -f1)" = mp3
+  done
+  check "batch/b.mp3 is 1.5 s long" test "$(length batch/b.mp3)" = 33075
+else
+  echo "SKIP: the -j 2 batch (emulated: wine's thread start in a USER32 process)"
+fi
 
 # A name outside every single-byte code page: the manifest's UTF-8 code page
 # gives it to CreateFileA intact.
@@ -139,18 +152,22 @@ check "... into 'Grüße 日本.mp3'" test "$(codec 'Grüße 日本.mp3')" = "mp
 
 # A C host built against the zip's import library and header, with Audio.dll
 # and the encoder libraries copied beside it, as a host program ships them.
-mkdir -p "$work/host"
-require "a C host builds against the zip's import library and header" \
-  "$cc" -Wall -Werror -I "$top/include" "$here/win-host.c" "$top/lib/libAudio.dll.a" \
-  -o "$work/host/host.exe"
-cp "$bin/Audio.dll" "$bin/LAME_ENC.DLL" "$bin/tooLameF.dll" "$bin/in.wav" "$work/host/"
-cd "$work/host" || finish
-check "the host converts through Audio.dll" \
-  logged host on_windows host.exe in.wav pcm16.wav mulaw.au host.mp3
-check "... the Audio.dll beside it" grep -qi 'host.Audio\.dll' host.out
-check "... to 16-bit PCM at 22050 Hz, one channel" test "$(codec pcm16.wav)" = "pcm_s16le,22050,1"
-check "... to mu-law at 8000 Hz" test "$(codec mulaw.au)" = "pcm_mulaw,8000,1"
-check "... to MP3 at 22050 Hz, one channel" test "$(codec host.mp3)" = "mp3,22050,1"
+if [[ $emulated -eq 0 ]]; then
+  mkdir -p "$work/host"
+  require "a C host builds against the zip's import library and header" \
+    "$cc" -Wall -Werror -I "$top/include" "$here/win-host.c" "$top/lib/libAudio.dll.a" \
+    -o "$work/host/host.exe"
+  cp "$bin/Audio.dll" "$bin/LAME_ENC.DLL" "$bin/tooLameF.dll" "$bin/in.wav" "$work/host/"
+  cd "$work/host" || finish
+  check "the host converts through Audio.dll" \
+    logged host on_windows host.exe in.wav pcm16.wav mulaw.au host.mp3
+  check "... the Audio.dll beside it" grep -qi 'host.Audio\.dll' host.out
+  check "... to 16-bit PCM at 22050 Hz, one channel" test "$(codec pcm16.wav)" = "pcm_s16le,22050,1"
+  check "... to mu-law at 8000 Hz" test "$(codec mulaw.au)" = "pcm_mulaw,8000,1"
+  check "... to MP3 at 22050 Hz, one channel" test "$(codec host.mp3)" = "mp3,22050,1"
+else
+  echo "SKIP: the C host (emulated: wine's thread start in a USER32 process)"
+fi
 
 for log in "$bin"/*.err "$work"/host/*.err; do
   [[ -s "$log" ]] && { echo "== $log"; sed 's/^/  /' "$log"; }

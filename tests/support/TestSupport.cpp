@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +15,11 @@ std::string DataPath(const std::string& name) {
 std::string ScratchPath(const std::string& name) {
   std::remove(name.c_str());
   return name;
+}
+
+bool UnderEmulation() {
+  const char* flag = std::getenv("AUDIO_TEST_EMULATED");
+  return flag != nullptr && std::string(flag) == "1";
 }
 
 bool FileExists(const std::string& path) {
