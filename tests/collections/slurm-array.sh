@@ -79,17 +79,25 @@ export SLURM_CONF=$cluster/slurm.conf
 slurmctld -D -f "$SLURM_CONF" 2>>"$cluster/slurmctld.log" &
 pids+=($!)
 slurmd -D -f "$SLURM_CONF" 2>>"$cluster/slurmd.log" &
-pids+=($!)
+slurmd_pid=$!
+pids+=($slurmd_pid)
 up=
 for _ in $(seq 120); do
   if [[ $(sinfo -h -n "$node" -o %t 2>/dev/null) == idle ]]; then
     up=1
     break
   fi
+  # A daemon that gave up (in a chroot without /sys/fs/cgroup, say) is not
+  # waited for.
+  kill -0 "$slurmd_pid" 2>/dev/null || break
   sleep 0.5
 done
 if [[ -z $up ]]; then
   tail -n 20 "$cluster/slurmctld.log" "$cluster/slurmd.log" "$cluster/munge/log" >&2 || true
+  if ! kill -0 "$slurmd_pid" 2>/dev/null; then
+    why=$(grep -m1 -o 'error: .*' "$cluster/slurmd.log" | head -1)
+    skip "slurmd did not start${why:+ ($why)}"
+  fi
   skip "the one-node Slurm cluster did not come up within a minute"
 fi
 echo "Slurm node $node is idle"
