@@ -169,15 +169,21 @@ windows32_tests() {
   if ! audio_i386_begin; then
     echo "test.sh: this machine cannot run 32-bit programs, even emulated" >&2
   fi
-  echo "test.sh: 32-bit programs here: ${AUDIO_I386_MODE:-unknown}"
-  # Tests that emulation cannot carry take a smaller form there. The
-  # emulator itself now and then kills a process that runs two threads (it
-  # happened to the read-ahead tests); a program that dies is run again, up
-  # to three times, and one that fails each time still fails.
+  local how=${AUDIO_I386_MODE:-unknown}
+  if [[ "$how" == emulated && "$AUDIO_I386_CURRENT" == 1 ]]; then
+    how+=" (qemu 10 or later, registered for this run)"
+  elif [[ "$how" == emulated ]]; then
+    how+=" (an older or unknown qemu: the smaller form of the tests)"
+  fi
+  echo "test.sh: 32-bit programs here: $how"
+  # Under an older qemu (Debian 12's 7.2, or a handler registered by someone
+  # else), threads that wine starts die now and then: the tests that cannot
+  # bear it take a smaller form there. Under any emulator a program that dies
+  # is run again, up to three times, and one that fails each time still fails.
   local ctest_extra=
   if [[ "${AUDIO_I386_MODE:-}" == emulated ]]; then
-    export AUDIO_TEST_EMULATED=1
     ctest_extra="--repeat until-pass:3"
+    [[ "$AUDIO_I386_CURRENT" == 1 ]] || export AUDIO_TEST_EMULATED=1
   fi
   run_ctest windows Z: || status=$?
   unset AUDIO_TEST_EMULATED

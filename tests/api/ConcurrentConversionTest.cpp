@@ -2,9 +2,9 @@
 // (a read-ahead worker or a split decoder), share the library's tables and
 // switches; each must write what it writes alone.
 //
-// Under qemu's user-mode emulation of 32-bit wine many threads at once break
-// wine itself (see ConcurrentDecodeTest); the test script says so with
-// AUDIO_TEST_EMULATED=1, and there the conversions run one after another.
+// Under an older qemu's user-mode emulation of 32-bit wine many threads at
+// once break wine itself (see ConcurrentDecodeTest); the test script says so
+// with AUDIO_TEST_EMULATED=1, and there the conversions run one after another.
 #include <gtest/gtest.h>
 
 #include <cstdint>

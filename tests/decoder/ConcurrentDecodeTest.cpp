@@ -2,12 +2,12 @@
 // first of them builds. Run alone (as the first test of a process) this also
 // covers the first use of the tables from several threads at once.
 //
-// Under qemu's user-mode emulation of 32-bit wine, two of these threads
-// running at once break wine's own state (its server connection fails, then
-// its stack checks fire) every time; the test script says so with
-// AUDIO_TEST_EMULATED=1. There the threads run one after another: the tables
-// and the outputs are still checked, and the concurrent start is left to the
-// runs that execute the code natively.
+// Under an older qemu's user-mode emulation of 32-bit wine (Debian 12's 7.2),
+// two of these threads running at once break wine's own state (its server
+// connection fails, then its stack checks fire) every time; the test script
+// says so with AUDIO_TEST_EMULATED=1. There the threads run one after
+// another: the tables and the outputs are still checked, and the concurrent
+// start is left to the runs that execute the code natively or under qemu 10.
 #include <gtest/gtest.h>
 
 #include <iostream>

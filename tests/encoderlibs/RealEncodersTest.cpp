@@ -81,11 +81,11 @@ std::string LinuxFolder() {
 }
 
 TEST(RealEncoders, WindowsWritesWhatLinuxWrote) {
-  // Under full emulation of 32-bit code, a thread that wine starts once
-  // LAME_ENC.DLL brings in USER32 crashes as it starts, and with it this
-  // process, on every try; the comparison needs 32-bit code run natively.
+  // Under an older qemu (Debian 12's 7.2) a thread that wine starts beside
+  // the encoder dies at its first steps, and with it this process, on every
+  // try; the comparison needs 32-bit code run natively or by qemu 10.
   if (UnderEmulation()) {
-    GTEST_SKIP() << "emulated: wine's thread start in a process with USER32";
+    GTEST_SKIP() << "older qemu: wine's threads die as they start";
   }
   const std::string reference = LinuxFolder();
   const std::vector<u8> input = ReadWholeFile(reference + "/" + kInput);

@@ -121,12 +121,11 @@ check "--info sees the MP2's layer" grep -Eq '^format: +MPEG Layer II Audio stre
 check "--info sees the input's length in the AU file" grep -Eq '^frames: +88200 ' info.out
 sed 's/^/  /' info.out
 
-# Under full emulation of 32-bit code (scripts/test.sh sets
-# AUDIO_TEST_EMULATED=1), a thread that wine itself starts in a process that
-# loads USER32 (LAME_ENC.DLL imports it) crashes as it starts now and then,
-# and takes the process with it: the batch and the host below, the longest
-# runs, die that way on every try. There they are left to the runs that
-# execute 32-bit code natively.
+# Under an older qemu (Debian 12's 7.2; scripts/test.sh then sets
+# AUDIO_TEST_EMULATED=1) threads that wine starts die now and then, and take
+# the process with them: the batch and the host below died that way on every
+# try. There they are left to the runs that execute 32-bit code natively or
+# under qemu 10.
 emulated=0
 [[ "${AUDIO_TEST_EMULATED:-0}" == 1 ]] && emulated=1
 
@@ -140,7 +139,7 @@ if [[ $emulated -eq 0 ]]; then
   done
   check "batch/b.mp3 is 1.5 s long" test "$(length batch/b.mp3)" = 33075
 else
-  echo "SKIP: the -j 2 batch (emulated: wine's thread start in a USER32 process)"
+  echo "SKIP: the -j 2 batch (older qemu: wine's threads die as they start)"
 fi
 
 # A name outside every single-byte code page: the manifest's UTF-8 code page
@@ -166,7 +165,7 @@ if [[ $emulated -eq 0 ]]; then
   check "... to mu-law at 8000 Hz" test "$(codec mulaw.au)" = "pcm_mulaw,8000,1"
   check "... to MP3 at 22050 Hz, one channel" test "$(codec host.mp3)" = "mp3,22050,1"
 else
-  echo "SKIP: the C host (emulated: wine's thread start in a USER32 process)"
+  echo "SKIP: the C host (older qemu: wine's threads die as they start)"
 fi
 
 for log in "$bin"/*.err "$work"/host/*.err; do

@@ -21,9 +21,9 @@ void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
 // length.
 double SnrDb(const std::vector<double>& expected, const std::vector<double>& actual);
 
-// True when scripts/test.sh runs this program under full emulation
-// (AUDIO_TEST_EMULATED=1): there wine's thread start now and then fails, and
-// tests that start threads take a smaller form.
+// True when scripts/test.sh runs this program under an older qemu
+// (AUDIO_TEST_EMULATED=1): there threads that wine starts die now and then,
+// and tests that cannot bear it take a smaller form.
 bool UnderEmulation();
 
 }  // namespace audio::test
