@@ -173,20 +173,27 @@ windows32_tests() {
   if [[ "$how" == emulated && "$AUDIO_I386_CURRENT" == 1 ]]; then
     how+=" (qemu 10 or later, registered for this run)"
   elif [[ "$how" == emulated ]]; then
-    how+=" (an older or unknown qemu: the smaller form of the tests)"
+    how+=" (an older or unknown qemu)"
   fi
   echo "test.sh: 32-bit programs here: $how"
   # Under an older qemu (Debian 12's 7.2, or a handler registered by someone
-  # else), threads that wine starts die now and then: the tests that cannot
-  # bear it take a smaller form there. Under any emulator a program that dies
-  # is run again, up to three times, and one that fails each time still fails.
+  # else), threads that wine starts die now and then, and a program whose
+  # thread died can hang in wine's debugger until the timeout: the suite is
+  # not run there, unless asked for, and then in its smaller form. Under any
+  # emulator a program that dies is run again, up to three times, and one
+  # that fails each time still fails.
   local ctest_extra=
   if [[ "${AUDIO_I386_MODE:-}" == emulated ]]; then
     ctest_extra="--repeat until-pass:3"
-    [[ "$AUDIO_I386_CURRENT" == 1 ]] || export AUDIO_TEST_EMULATED=1
+    if [[ "$AUDIO_I386_CURRENT" != 1 && "${AUDIO_I386_OLD_QEMU:-0}" == 1 ]]; then
+      export AUDIO_TEST_EMULATED=1
+    elif [[ "$AUDIO_I386_CURRENT" != 1 ]]; then
+      export AUDIO_WINE32_UNUSABLE="only an older qemu runs 32-bit programs here, and wine's threads die under it (AUDIO_I386_OLD_QEMU=1 runs the tests anyway)"
+      echo "test.sh: $AUDIO_WINE32_UNUSABLE"
+    fi
   fi
   run_ctest windows Z: || status=$?
-  unset AUDIO_TEST_EMULATED
+  unset AUDIO_TEST_EMULATED AUDIO_WINE32_UNUSABLE
   audio_wine_stop "$prefix"
   audio_i386_end
   return $status

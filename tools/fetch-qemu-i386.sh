@@ -33,6 +33,8 @@ mirror=${AUDIO_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qemu-i386.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/parts" "$work/lists/partial" "$work/cache/archives/partial"
+# apt downloads as its own user where it can reach the folder.
+chmod -R a+rX "$work"
 echo "deb [signed-by=$keyring] $mirror bookworm-backports main" >"$work/sources.list"
 apt=(apt-get -q -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/parts"
   -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache")

@@ -7,6 +7,9 @@
 #                             run ARCH code.
 # audio_wine_boot             creates the prefix once (serialised by a lock).
 # audio_wine_can_run ARCH     true when ARCH programs can run here.
+#                             AUDIO_WINE32_UNUSABLE (a reason) says that
+#                             32-bit programs, though they start, are not to
+#                             be run (test.sh: an emulator too old for wine).
 # audio_wine_stop PREFIX      ends the wine server of PREFIX and every process
 #                             that still runs in PREFIX.
 
@@ -22,7 +25,7 @@ AUDIO_WINE64_LOADER=${AUDIO_WINE64_LOADER:-/usr/lib/wine/wine64}
 audio_wine_can_run() {
   case "$1" in
     win32)
-      [[ -x "$AUDIO_WINE32_LOADER" ]] &&
+      [[ -z "${AUDIO_WINE32_UNUSABLE:-}" && -x "$AUDIO_WINE32_LOADER" ]] &&
         timeout 60 "$AUDIO_WINE32_LOADER" --version </dev/null >/dev/null 2>&1
       ;;
     win64)
@@ -46,7 +49,9 @@ audio_wine_env() {
       ;;
   esac
   if ! audio_wine_can_run "$arch"; then
-    if [[ "$arch" == win32 ]]; then
+    if [[ "$arch" == win32 && -n "${AUDIO_WINE32_UNUSABLE:-}" ]]; then
+      echo "wine: $AUDIO_WINE32_UNUSABLE; skipped" >&2
+    elif [[ "$arch" == win32 ]]; then
       echo "wine: this machine cannot run 32-bit x86 programs (tools/wine-i386.sh" \
         "registers an emulator for them); skipped" >&2
     else
