@@ -104,7 +104,7 @@ done
 awk '/^A host that loads the library at run time/ { found = 1 }
      found && /^```c$/ { inside = 1; next }
      inside && /^```$/ { exit }
-     inside { print }' "$source_dir/README.md" >readme-host.c
+     inside { print }' "$source_dir/docs/library.md" >readme-host.c
 check "the README has the loading example" grep -q dlopen readme-host.c
 require "build the README's example" "$cc" -I"$tree/include" readme-host.c -ldl -o readme-host
 mkdir -p readme && cp in/speech.mp3 readme/
