@@ -78,7 +78,7 @@ std::vector<std::string> FindClashes(const std::vector<Job>& jobs) {
       if (!freshFile) earlier = file->second;
     }
     if (earlier != kNone) {
-      clashes.push_back(what + "the output of " + jobs[earlier].input + " is the same file");
+      clashes.push_back(what + "the same output as " + jobs[earlier].input + " has");
     }
   }
   return clashes;

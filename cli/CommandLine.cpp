@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/LibraryRegistry.h"
+#include "cli/OptionTable.h"
+#include "core/FormatRegistry.h"
+
 namespace audio::cli {
 
-const char kUsage[] =
+const char kUsageStart[] =
     "Usage:\n"
     "  audioconv [options] INPUT OUTPUT       convert INPUT to OUTPUT\n"
     "  audioconv [options] INPUT... -o DIR    convert each INPUT into the folder DIR\n"
@@ -22,51 +26,9 @@ const char kUsage[] =
     "sample format is used (PCM 16-bit for WAV and AU). A conversion that keeps\n"
     "the rate and the channels and stores integers at least as wide as the\n"
     "input's copies the samples exactly.\n"
-    "\n"
-    "Options:\n"
-    "  --to pcm16|au|mp3   run the library's export of that name instead:\n"
-    "                      pcm16: 16-bit PCM, 22050 Hz, mono;\n"
-    "                      au:    mu-law, 8000 Hz, mono;\n"
-    "                      mp3:   MP3 at --kbps, 22050 Hz, mono\n"
-    "  --kbps N            bit rate in kbit/s: of --to mp3 (default 128), or of\n"
-    "                      MP3 and MP2 output (the sub-format \"N kbit/s\")\n"
-    "  --format NAME       sub-format of the writer, e.g. \"PCM 24-bit\",\n"
-    "                      \"Float 32-bit\", \"mu-Law\", \"A-Law\", \"128 kbit/s\",\n"
-    "                      \"Quality level 2\" (letter case does not matter); the\n"
-    "                      first writer of the output's type that lists NAME in\n"
-    "                      --formats writes it\n"
-    "  --writer TEXT       the writer of the output's type whose description\n"
-    "                      holds TEXT (letter case does not matter), e.g.\n"
-    "                      --writer \"Constant Bit Rate\" --format \"192 kbit/s\"\n"
-    "  --channels N        channel count of the output (0 keeps the input's)\n"
-    "  --rate HZ           sample rate of the output (0 keeps the input's)\n"
-    "  --quantizer MODE    float-to-integer conversion: 0 rounding, 1 dither\n"
-    "                      (default), 2 noise shaping, 3-5 shaped dither with\n"
-    "                      64/128/256 taps, 6 truncation, 7 error feedback\n"
-    "  -o, --output-dir DIR  convert every INPUT into DIR (made if missing)\n"
-    "  --ext EXT           extension of the outputs in DIR (default: the input's)\n"
-    "  -j, --jobs N        conversions at once with -o (default: one per core)\n"
-    "  --threads N         cores one conversion may keep busy (default: all of\n"
-    "                      them, shared out among the -j conversions of a batch)\n"
-    "  -n, --no-clobber    never replace an existing output; such a file is\n"
-    "                      skipped, not a failure\n"
-    "  --from FILE         with -o: also convert the inputs listed in FILE, one\n"
-    "                      per line, names as they are (\"-\": standard input)\n"
-    "  --from0 FILE        the same with NUL-separated names (find -print0)\n"
-    "  --keep-folders ROOT with -o: an output keeps the input's folders below\n"
-    "                      ROOT (DIR/a/b.wav for ROOT/a/b.wav); made if missing\n"
-    "  --shard K/N         with -o: convert only inputs K, K+N, K+2N, ... of the\n"
-    "                      list (1 <= K <= N): N nodes share one list\n"
-    "  --resume            with -o: skip an input whose output exists, remove\n"
-    "                      temporary files that ended processes of this host left\n"
-    "  --report FILE       with -o: append a JSON line per input to FILE\n"
-    "  --json              with --info: one JSON object per file, in a list\n"
-    "  --progress          always show the progress line\n"
-    "  --no-progress       never show it (by default it shows on a terminal\n"
-    "                      once a conversion takes longer than a second)\n"
-    "  -q, --quiet         print errors only\n"
-    "  -v, --verbose       also print the chain that runs, one line per stage,\n"
-    "                      and the threads it uses\n"
+    "\n";
+
+const char kUsageEnd[] =
     "\n"
     "An output is written to a temporary file beside it and takes the output's\n"
     "name only when it is complete: a failed or interrupted conversion leaves\n"
@@ -81,6 +43,10 @@ const char kUsage[] =
     "On failure the path concerned, the library's message, the result code and\n"
     "the reason where one is known are printed and the exit status is 1. Usage\n"
     "errors (and a refused batch) exit with status 2.\n";
+
+std::string UsageText() {
+  return kUsageStart + OptionsHelp() + kUsageEnd;
+}
 
 const char kTryHelp[] = "Try 'audioconv --help' for more information.\n";
 
@@ -101,10 +67,14 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
   std::vector<std::string> positional;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    // Short names are taken as their long ones, so that each option is
+    // handled in one place below.
+    const OptionSpec* spec = optionsEnded ? nullptr : FindOption(argv[i]);
+    const std::string typed = argv[i];
+    const std::string arg = spec != nullptr ? spec->longName : typed;
     auto value = [&](const char* what) -> const char* {
       if (i + 1 >= argc) {
-        *error = arg + " needs " + what;
+        *error = typed + " needs " + what;
         return nullptr;
       }
       return argv[++i];
@@ -114,7 +84,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       positional.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
+    } else if (arg == "--help") {
       options->action = Action::kHelp;
       return true;
     } else if (arg == "--version") {
@@ -126,22 +96,22 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       options->action = Action::kInfo;
     } else if (arg == "--json") {
       options->json = true;
-    } else if (arg == "-q" || arg == "--quiet") {
+    } else if (arg == "--quiet") {
       options->verbosity = Verbosity::kQuiet;
-    } else if (arg == "-v" || arg == "--verbose") {
+    } else if (arg == "--verbose") {
       options->verbosity = Verbosity::kVerbose;
     } else if (arg == "--progress") {
       options->progress = ProgressMode::kOn;
     } else if (arg == "--no-progress") {
       options->progress = ProgressMode::kOff;
-    } else if (arg == "-n" || arg == "--no-clobber") {
+    } else if (arg == "--no-clobber") {
       options->noClobber = true;
-    } else if (arg == "-o" || arg == "--output-dir") {
+    } else if (arg == "--output-dir") {
       const char* dir = value("a folder");
       if (dir == nullptr) return false;
       options->outputDir = dir;
       if (options->outputDir.empty()) {
-        *error = arg + " needs a folder";
+        *error = typed + " needs a folder";
         return false;
       }
     } else if (arg == "--ext") {
@@ -164,15 +134,19 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       }
       options->action = Action::kExport;
     } else if (arg == "--kbps" || arg == "--channels" || arg == "--rate" || arg == "--quantizer" ||
-               arg == "-j" || arg == "--jobs" || arg == "--threads") {
+               arg == "--jobs" || arg == "--threads") {
       const char* text = value("a number");
       if (text == nullptr) return false;
       // Counts of conversions or cores: from 1.
-      const bool jobs = arg == "-j" || arg == "--jobs" || arg == "--threads";
-      const long high = arg == "--rate" ? 1000000 : arg == "--channels" ? 1000 : jobs ? 64 : 100000;
-      const long low = arg == "--quantizer" ? -1000 : jobs ? 1 : 0;
+      const bool jobs = arg == "--jobs" || arg == "--threads";
+      const long high = arg == "--rate"        ? 1000000
+                        : arg == "--channels"  ? 1000
+                        : arg == "--quantizer" ? 7
+                        : jobs                 ? 64
+                                               : 100000;
+      const long low = jobs ? 1 : 0;
       if (!ParseNumber(text, low, high, &number)) {
-        *error = arg + " takes a number from " + std::to_string(low) + " to " +
+        *error = typed + " takes a number from " + std::to_string(low) + " to " +
                  std::to_string(high) + ", not " + text;
         return false;
       }
@@ -182,7 +156,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       }
       if (arg == "--channels") options->channels = static_cast<int>(number);
       if (arg == "--rate") options->rate = number;
-      if (arg == "-j" || arg == "--jobs") options->jobs = static_cast<int>(number);
+      if (arg == "--jobs") options->jobs = static_cast<int>(number);
       if (arg == "--threads") options->threadBudget = static_cast<int>(number);
       if (arg == "--quantizer") {
         options->quantizer = static_cast<int>(number);
@@ -197,7 +171,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       if (root == nullptr) return false;
       options->keepFoldersRoot = root;
       if (options->keepFoldersRoot.empty()) {
-        *error = arg + " needs a folder";
+        *error = typed + " needs a folder";
         return false;
       }
     } else if (arg == "--shard") {
@@ -210,7 +184,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       if (report == nullptr) return false;
       options->reportPath = report;
       if (options->reportPath.empty()) {
-        *error = arg + " needs a file";
+        *error = typed + " needs a file";
         return false;
       }
     } else if (arg == "--format") {
@@ -222,17 +196,30 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       if (text == nullptr) return false;
       options->writer = text;
       if (options->writer.empty()) {
-        *error = arg + " needs part of a writer's description";
+        *error = typed + " needs part of a writer's description";
         return false;
       }
+    } else if (spec != nullptr) {
+      *error = "option " + arg + " is listed but not handled";
+      return false;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      *error = "unknown option " + arg;
+      *error = "unknown option " + typed;
       return false;
     } else {
       positional.push_back(arg);
     }
   }
-  if (options->action == Action::kListFormats) return true;
+  if (options->json && options->action != Action::kInfo) {
+    *error = "--json applies only with --info";
+    return false;
+  }
+  if (options->action == Action::kListFormats) {
+    if (!positional.empty()) {
+      *error = "--formats takes no file names, not " + positional.front();
+      return false;
+    }
+    return true;
+  }
   if (options->action == Action::kInfo) {
     if (positional.empty()) {
       *error = "--info needs an input file";
@@ -273,6 +260,11 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
   }
   if (!options->extension.empty() && !options->batch()) {
     *error = "--ext applies only with -o DIR";
+    return false;
+  }
+  if (!options->extension.empty() &&
+      LibraryRegistry().FindWriterByExtension(("x." + options->extension).c_str()) < 0) {
+    *error = "--ext " + options->extension + ": no writer writes that extension";
     return false;
   }
   if (options->jobs != 0 && !options->batch()) {

@@ -55,7 +55,8 @@ struct Options {
 // Parses argv; on failure returns false and sets `error`.
 bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error);
 
-extern const char kUsage[];
+// The text --help prints: the forms, the options, what happens on failure.
+std::string UsageText();
 // What a usage error prints after its message.
 extern const char kTryHelp[];
 

@@ -39,9 +39,23 @@ std::string MissingEncoderReason(const std::string& output) {
 }
 
 std::string NoWriterReason(const std::string& output) {
+  if (IsFolder(output)) return "the output is a folder; name a file, or give the folder with -o";
   const char* extension = PathExtension(output.c_str());
   return std::string("no writer for the extension \"") + extension +
          "\"; writable extensions: " + WritableExtensions();
+}
+
+// Why a writer refused the channel count asked for, or empty.
+std::string ChannelRangeReason(const Options& options, const std::string& output) {
+  const FormatRegistry& registry = LibraryRegistry();
+  const int index = options.writerIndex >= 0 ? options.writerIndex
+                                             : registry.FindWriterByExtension(output.c_str());
+  if (options.channels <= 0 || index < 0) return {};
+  const FileFormatDesc* writer = registry.GetEntry(index);
+  if (options.channels >= writer->minChannels && options.channels <= writer->maxChannels) return {};
+  return std::string("\"") + writer->description + "\" writes " +
+         std::to_string(writer->minChannels) + " to " + std::to_string(writer->maxChannels) +
+         " channels, not " + std::to_string(options.channels);
 }
 
 // Checks that apply before anything is created: the output is not the input
@@ -85,6 +99,9 @@ void ExplainFailure(const Options& options, const std::string& input, const std:
       break;
     case kMissingComponent:
       result->reason = MissingEncoderReason(output);
+      break;
+    case kInvalidParameter:
+      result->reason = ChannelRangeReason(options, output);
       break;
     case kUnknownError:
       if (options.action == Action::kExport && options.exportName == "mp3") {

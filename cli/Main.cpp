@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   if (options.quantizerSet) audio::SetQuantizerMode(options.quantizer);
   switch (options.action) {
     case Action::kHelp:
-      std::fputs(kUsage, stdout);
+      std::fputs(UsageText().c_str(), stdout);
       return 0;
     case Action::kVersion:
       std::printf("audioconv %s\n", audio::LibraryVersion());

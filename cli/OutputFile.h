@@ -37,6 +37,9 @@ class OutputFile {
 // True when something of that name exists (a file, a folder, a link).
 bool PathExists(const std::string& path);
 
+// True when `path` names a folder (or a link to one).
+bool IsFolder(const std::string& path);
+
 // The system's explanation of why `path` cannot be opened for reading, or
 // empty when it can. It never waits for a writer of a FIFO.
 std::string WhyCannotRead(const std::string& path);

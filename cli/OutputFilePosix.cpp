@@ -169,6 +169,11 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string WhyCannotRead(const std::string& path) {
   const std::string special = NotARegularFile(path);
   if (!special.empty()) return special;

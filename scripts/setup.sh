@@ -53,8 +53,8 @@ packages+=(clang libclang-rt-14-dev)
 # Reference tools and encoder libraries used by the tests and benchmarks.
 packages+=(ffmpeg sox libsox-fmt-all lame twolame libmp3lame-dev libtwolame-dev)
 # The benchmark's other peers: mpg123 for MP3 decoding, perf for instruction
-# counts that do not depend on the machine's load.
-packages+=(mpg123 linux-perf)
+# counts that do not depend on the machine's load, GNU time for bench/compare.sh.
+packages+=(mpg123 linux-perf time)
 # The packaging tests: pkg-config for a host built against an installed tree,
 # file for cpack's Debian package (dpkg-shlibdeps comes with build-essential),
 # lintian to check it as Debian checks its own.

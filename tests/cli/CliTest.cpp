@@ -41,7 +41,12 @@ TEST_F(CliTest, HelpAndUsageErrors) {
                {"--to ogg a b", "--to takes"},
                {"--rate fast a b", "--rate takes"},
                {"--to au --rate 8000 a b", "do not apply"},
-               {"a b c", "too many"}};
+               {"a b c", "too many"},
+               {"--quantizer 42 a b", "--quantizer takes a number from 0 to 7"},
+               {"--quantizer -1 a b", "--quantizer takes"},
+               {"--json a b", "--json applies only with --info"},
+               {"--formats extra", "--formats takes no file names"},
+               {"--ext flac -o out a", "no writer writes that extension"}};
   for (const auto& c : cases) {
     const CommandResult result = Cli(c.arguments);
     EXPECT_EQ(result.status, 2) << c.arguments;
@@ -108,6 +113,10 @@ TEST_F(CliTest, FailuresNameThePathTheMessageAndTheCode) {
       {input + " out.xyz", "Unsupported file format (0x8004020A)"},
       {input + " out.wav --format \"PCM 12-bit\"", "Unsupported data format (0x80040208)"},
       {"--to mp3 --kbps 100 " + input + " out.mp3", "Unknown error (0x80040200)"},
+      {input + " .", "Unsupported file format (0x8004020A): the output is a folder"},
+      {"--channels 6 " + input + " out.mp3",
+       "Invalid parameter (0x80040201): \"MPEG Audio layer III - Average Bit Rate\" writes 1 to 2 "
+       "channels, not 6"},
   };
   for (const auto& c : cases) {
     const CommandResult result = Cli(c.arguments);
