@@ -136,15 +136,16 @@ int RunBatch(const Options& options) {
     }
     jobs.swap(share);
   }
-  ReportFile report;
-  if (!options.reportPath.empty() && !report.Open(options.reportPath, &error)) {
-    std::fprintf(stderr, "audioconv: %s\n", error.c_str());
-    return 2;
-  }
+  // The folder first, so that a report may go inside it.
   std::string reason;
   if (!MakeFolders(options.outputDir, &reason)) {
     std::fprintf(stderr, "audioconv: cannot make the folder %s\n", reason.c_str());
     return 1;
+  }
+  ReportFile report;
+  if (!options.reportPath.empty() && !report.Open(options.reportPath, &error)) {
+    std::fprintf(stderr, "audioconv: %s\n", error.c_str());
+    return 2;
   }
   if (options.resume) {
     std::vector<std::string> outputs;

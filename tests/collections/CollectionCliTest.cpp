@@ -212,6 +212,13 @@ TEST_F(CollectionCliTest, ResumeSkipsWhatExistsAndRemovesOnlyStaleTemporaryFiles
   EXPECT_TRUE(Contains(again.output, "3 files: 0 converted, 3 skipped, 0 failed")) << again.output;
 }
 
+TEST_F(CollectionCliTest, AReportMayGoInsideTheOutputFolderItMakes) {
+  const CommandResult result = Run("--report new/out/report.jsonl src/c.au -o new/out");
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(FileExists(root + "/new/out/c.au"));
+  EXPECT_TRUE(Contains(FileText(root + "/new/out/report.jsonl"), "\"status\":\"converted\""));
+}
+
 TEST_F(CollectionCliTest, TheReportHasALinePerInputThatJsonReaders) {
   ASSERT_EQ(RunCommand("cd " + root + " && cp src/c.au \"src/caf$(printf '\\351').au\"").status, 0);
   WriteText(root + "/broken.wav", "not audio");
