@@ -14,6 +14,7 @@ namespace {
 
 constexpr u32 kTagHeaderBytes = 10;
 constexpr u32 kFooterBytes = 10;
+constexpr u8 kUnsynchronisationFlag = 0x80;
 constexpr u8 kExtendedHeaderFlag = 0x40;
 constexpr u8 kFooterFlag = 0x10;
 // Tag texts are short. A frame is read at most this far, so that a size taken
@@ -80,10 +81,41 @@ u32 FieldEnd(u8 encoding, const u8* p, u32 size) {
   return zero != nullptr ? static_cast<u32>(static_cast<const u8*>(zero) - p) + 1 : size;
 }
 
-// Converts one text field to narrow bytes in `out` (room for `size` bytes)
-// and gives its length. 8-bit encodings are copied as they are (UTF-8 is not
-// converted); UTF-16 units up to 0xFF become the byte of the same value, and
-// the text ends at a zero unit or before the first unit that does not fit.
+// Writes code point `c` as UTF-8 at `out` and gives the bytes written.
+u32 PutUtf8(u32 c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// Room DecodeText needs for a field of `size` bytes: UTF-16 turned into
+// UTF-8 takes at most three bytes for every two.
+u32 DecodedTextRoom(u32 size) {
+  return size + size / 2 + 4;
+}
+
+// Converts one text field to narrow bytes in `out` (DecodedTextRoom(size)
+// bytes) and gives its length. 8-bit encodings are copied as they are (UTF-8
+// is not converted). UTF-16 ends at a zero unit; a text whose units all fit a
+// byte becomes those bytes, any other text becomes UTF-8 (an unpaired
+// surrogate becomes U+FFFD).
 u32 DecodeText(u8 encoding, const u8* p, u32 size, char* out) {
   if (!IsWide(encoding)) {
     const void* zero = std::memchr(p, 0, size);
@@ -103,31 +135,147 @@ u32 DecodeText(u8 encoding, const u8* p, u32 size, char* out) {
       size -= 2;
     }
   }
+  auto unitAt = [&](u32 i) -> u32 { return bigEndian ? ReadBe16(p + i) : ReadLe16(p + i); };
+  u32 units = 0;
+  bool fitsBytes = true;
+  for (; 2 * units + 1 < size; ++units) {
+    const u32 unit = unitAt(2 * units);
+    if (unit == 0) break;
+    if (unit > 0xFF) fitsBytes = false;
+  }
   u32 n = 0;
-  for (u32 i = 0; i + 1 < size; i += 2) {
-    const u32 unit = bigEndian ? ReadBe16(p + i) : ReadLe16(p + i);
-    if (unit == 0 || unit > 0xFF) break;
-    out[n++] = static_cast<char>(unit);
+  if (fitsBytes) {
+    for (u32 i = 0; i < units; ++i) out[n++] = static_cast<char>(unitAt(2 * i));
+    return n;
+  }
+  for (u32 i = 0; i < units; ++i) {
+    u32 c = unitAt(2 * i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
+      const u32 low = unitAt(2 * (i + 1));
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+    n += PutUtf8(c, out + n);
   }
   return n;
 }
 
-// "(17)" becomes the genre text "(17)Rock". False when anything but blanks
-// follows the closing parenthesis: such a text is not stored.
-bool FormatGenreReference(const char* text, u32 length, char* out) {
-  u32 i = 1;
+// Whether SetTag keeps anything of the text: a byte above the blank before
+// the first zero.
+bool HasVisibleText(const char* text, u32 length) {
+  for (u32 i = 0; i < length && text[i] != '\0'; ++i) {
+    if (static_cast<unsigned char>(text[i]) > 0x20) return true;
+  }
+  return false;
+}
+
+// Undoes unsynchronisation in place (every FF 00 loses its 00) and gives the
+// new length.
+u32 Resynchronise(u8* bytes, u32 length) {
+  u32 n = 0;
+  for (u32 i = 0; i < length; ++i) {
+    bytes[n++] = bytes[i];
+    if (bytes[i] == 0xFF && i + 1 < length && bytes[i + 1] == 0) ++i;
+  }
+  return n;
+}
+
+// The number in a genre reference "(17)" (the text between the
+// parentheses). No digit check, as in the numbers the tag writers produced; a
+// long run only has to stay out of the list without overflowing.
+int GenreNumber(const char* text, u32 length) {
   int number = 0;
-  for (; i < length && text[i] != ')'; ++i) {
-    // No digit check, as in the numbers the tag writers produced; a long run
-    // only has to stay out of the list without overflowing.
+  for (u32 i = 0; i < length; ++i) {
     number = number * 10 + (static_cast<unsigned char>(text[i]) - 48);
     if (number > kGenreCount || number < 0) number = kGenreCount;
   }
-  if (i < length) ++i;
+  return number;
+}
+
+// Rewrites a genre text in place into the genre it gives and returns the new
+// length. Leading references name list genres: "(17)", "(17)Rock" and
+// "(17)(26)" give "(17)Rock" (the first reference wins, as the first genre
+// does in every reader), "(RX)" and "(CR)" give "Remix" and "Cover". Text
+// after the references refines the genre and is the genre itself when it is
+// not just the list name ("(4)Eurodisco" gives "Eurodisco"); "((" starts a
+// text that begins with "(". A bare number below the list's end is a
+// reference too, as version 2.4 writes it.
+u32 ResolveGenre(char* text, u32 length) {
+  u32 i = 0;
+  int number = -1;
+  const char* word = nullptr;
+  bool referenced = false;
+  while (i < length && text[i] == '(' && !(i + 1 < length && text[i + 1] == '(')) {
+    u32 close = i + 1;
+    while (close < length && text[close] != ')') ++close;
+    const char* inside = text + i + 1;
+    const u32 insideLength = close - i - 1;
+    if (!referenced) {
+      if (insideLength == 2 && std::memcmp(inside, "RX", 2) == 0) {
+        word = "Remix";
+      } else if (insideLength == 2 && std::memcmp(inside, "CR", 2) == 0) {
+        word = "Cover";
+      } else {
+        number = GenreNumber(inside, insideLength);
+      }
+      referenced = true;
+    }
+    i = close < length ? close + 1 : close;
+  }
+  if (!referenced) {
+    if (length >= 2 && text[0] == '(' && text[1] == '(') {
+      std::memmove(text, text + 1, length);  // with the zero
+      return length - 1;
+    }
+    u32 digits = 0;
+    while (digits < length && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 3 || digits != length) return length;
+    const int bare = GenreNumber(text, length);
+    if (GenreName(bare) == nullptr) return length;
+    char genre[kGenreTextSize];
+    FormatGenre(genre, bare, true);
+    const u32 n = static_cast<u32>(std::strlen(genre));
+    std::memcpy(text, genre, n + 1);
+    return n;
+  }
   while (i < length && text[i] == ' ') ++i;
-  if (i < length) return false;
-  FormatGenre(out, number, true);
-  return true;
+  if (i + 1 < length && text[i] == '(' && text[i + 1] == '(') ++i;
+  const char* refinement = text + i;
+  u32 refinementLength = length - i;
+  while (refinementLength > 0 &&
+         static_cast<unsigned char>(refinement[refinementLength - 1]) <= 0x20)
+    --refinementLength;
+  const char* name = word != nullptr ? word : GenreName(number);
+  if (refinementLength > 0 && !(name != nullptr && std::strlen(name) == refinementLength &&
+                                std::memcmp(name, refinement, refinementLength) == 0)) {
+    std::memmove(text, refinement, refinementLength);
+    text[refinementLength] = '\0';
+    return refinementLength;
+  }
+  char genre[kGenreTextSize];
+  if (word != nullptr) {
+    std::snprintf(genre, sizeof genre, "%s", word);
+  } else {
+    FormatGenre(genre, number, true);
+  }
+  const u32 n = static_cast<u32>(std::strlen(genre));
+  std::memcpy(text, genre, n + 1);
+  return n;
+}
+
+// Descriptions under which players keep their own figures in comment frames
+// (iTunes' loudness, gapless and CD database entries, MusicMatch and
+// MediaMonkey fields): such a frame is not the comment.
+bool IsBookkeeping(const char* description, u32 length) {
+  static const char* const kPrefixes[] = {"iTun", "MusicMatch_", "Songs-DB_"};
+  for (const char* prefix : kPrefixes) {
+    const u32 n = static_cast<u32>(std::strlen(prefix));
+    if (length >= n && std::memcmp(description, prefix, n) == 0) return true;
+  }
+  return false;
 }
 
 // The description of the user text that taggers use for the comment, in any
@@ -162,28 +310,67 @@ void StoreGain(TaggedSource& tags, u32 word, u32 nameCode, int tag) {
   tags.SetTag(tag, text, -1);
 }
 
+// How much a frame counts as the comment: a comment frame without a
+// description is the comment proper, one with a description a lesser one,
+// and a user text named "comment" the least. The first of the highest rank
+// wins, in whichever order the frames come.
+enum CommentRank { kNoComment, kUserTextComment, kDescribedComment, kPlainComment };
+
 class FrameWalker {
  public:
-  FrameWalker(platform::FileHandle file, int version, TaggedSource& tags, int* readError)
-      : file_(file), version_(version), tags_(tags), readError_(readError) {}
+  FrameWalker(platform::FileHandle file, int version, bool unsynchronised, TaggedSource& tags,
+              int* readError)
+      : file_(file),
+        version_(version),
+        unsynchronised_(unsynchronised),
+        tags_(tags),
+        readError_(readError) {}
 
   // Reads the frames in [position, end).
   void Walk(u64 position, u64 end);
 
  private:
+  bool FrameStartsAt(u64 position, u64 end);
+  u32 Version4Size(u64 position, const u8* header, u64 end);
   void ReadReplayGain(u64 data);
-  void ReadTextFrame(const char* id, const FrameEntry& entry, u64 data, u32 size);
-  void StoreText(const char* id, const FrameEntry& entry, char* text, u32 length);
+  void ReadTextFrame(const char* id, const FrameEntry& entry, u64 data, u32 size,
+                     bool unsynchronised, u32 dataLength);
+  void StoreText(const char* id, const FrameEntry& entry, char* text, u32 length, CommentRank rank);
 
   platform::FileHandle file_;
   int version_;
+  bool unsynchronised_;
   TaggedSource& tags_;
   int* readError_;
-  // A timestamp outranks a year frame and a comment frame a user text, in
-  // whichever order the frames come.
+  // A timestamp outranks a year frame, in whichever order the frames come.
   bool yearFromTimestamp_ = false;
-  bool commentFromComm_ = false;
+  CommentRank commentRank_ = kNoComment;
 };
+
+// Whether a frame header, the padding or the end of the frames lies at
+// `position`.
+bool FrameWalker::FrameStartsAt(u64 position, u64 end) {
+  if (position == end) return true;
+  if (position > end) return false;
+  u8 id[4] = {};
+  const u32 want = end - position < 4 ? static_cast<u32>(end - position) : 4;
+  if (platform::ReadAt(file_, position, id, want, readError_) != want) return false;
+  if (id[0] == 0) return true;
+  if (want < 4) return false;
+  for (u8 c : id) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// A version 2.4 frame size is syncsafe, but iTunes wrote plain ones: the
+// plain reading is taken when only it leads to the next frame.
+u32 FrameWalker::Version4Size(u64 position, const u8* header, u64 end) {
+  const u32 syncsafe = ReadSyncsafe32(header + 4);
+  const u32 plain = ReadBe32(header + 4);
+  if (plain == syncsafe || FrameStartsAt(position + 10 + u64{syncsafe}, end)) return syncsafe;
+  return FrameStartsAt(position + 10 + u64{plain}, end) ? plain : syncsafe;
+}
 
 void FrameWalker::Walk(u64 position, u64 end) {
   const u32 headerBytes = version_ <= 2 ? 6 : 10;
@@ -205,24 +392,29 @@ void FrameWalker::Walk(u64 position, u64 end) {
     } else {
       std::memcpy(id, header, 4);
       entry = FindFrame(id);
-      size = version_ == 3 ? ReadBe32(header + 4) : ReadSyncsafe32(header + 4);
+      size = version_ == 3 ? ReadBe32(header + 4) : Version4Size(position, header, end);
     }
     const u64 next = data + size;
     if (next > end) return;
 
     u32 dataSize = size;
+    u32 dataLength = size;
+    bool unsynchronised = false;
     if (version_ == 3) {
       skip = (header[9] & 0xC0) != 0;  // compressed or encrypted
     } else if (version_ == 4) {
       skip = (header[9] & 0x0C) != 0;
+      unsynchronised = unsynchronised_ || (header[9] & 0x02) != 0;
       if ((header[9] & 0x01) != 0 && size > 4) {
         u8 field[4];
         if (platform::ReadAt(file_, data, field, 4, readError_) != 4) return;
         data += 4;
         dataSize = size - 4;
         // The data length may not make the frame reach past its own bytes.
-        const u32 dataLength = ReadSyncsafe32(field);
-        if (dataLength < dataSize) dataSize = dataLength;
+        dataLength = ReadSyncsafe32(field);
+        if (dataLength > dataSize) dataLength = dataSize;
+        // Unsynchronised bytes are more than the data they carry.
+        if (!unsynchronised) dataSize = dataLength;
       }
     }
 
@@ -230,7 +422,7 @@ void FrameWalker::Walk(u64 position, u64 end) {
       if (std::memcmp(id, "RGAD", 4) == 0 && dataSize >= kReplayGainBytes) {
         ReadReplayGain(data);
       } else if (entry != nullptr) {
-        ReadTextFrame(id, *entry, data, dataSize);
+        ReadTextFrame(id, *entry, data, dataSize, unsynchronised, dataLength);
       }
     }
     position = next;
@@ -254,15 +446,23 @@ void FrameWalker::ReadReplayGain(u64 data) {
   StoreGain(tags_, ReadBe16(bytes + 6), 2, kTagAlbumGain);
 }
 
-void FrameWalker::ReadTextFrame(const char* id, const FrameEntry& entry, u64 data, u32 size) {
+void FrameWalker::ReadTextFrame(const char* id, const FrameEntry& entry, u64 data, u32 size,
+                                bool unsynchronised, u32 dataLength) {
   const bool comment = std::memcmp(id, "COMM", 4) == 0;
+  const bool userText = std::memcmp(id, "TXXX", 4) == 0;
   const u32 prefix = comment ? 4 : 1;  // encoding byte and language code
   if (size <= prefix) return;
   const u32 bytesToRead = size < kMaxFrameTextBytes ? size : kMaxFrameTextBytes;
+  u32 room = DecodedTextRoom(bytesToRead) + 1;
+  if (room < kGenreTextSize) room = kGenreTextSize;  // a genre is rewritten in place
   std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[bytesToRead]);
-  std::unique_ptr<char[]> text(new (std::nothrow) char[bytesToRead + 1]);
+  std::unique_ptr<char[]> text(new (std::nothrow) char[room]);
   if (!bytes || !text) return;
-  const u32 got = platform::ReadAt(file_, data, bytes.get(), bytesToRead, readError_);
+  u32 got = platform::ReadAt(file_, data, bytes.get(), bytesToRead, readError_);
+  if (unsynchronised) {
+    got = Resynchronise(bytes.get(), got);
+    if (got > dataLength) got = dataLength;
+  }
   if (got <= prefix) return;
 
   const u8 encoding = bytes[0];
@@ -270,44 +470,44 @@ void FrameWalker::ReadTextFrame(const char* id, const FrameEntry& entry, u64 dat
   const u8* field = bytes.get() + prefix;
   const u32 fieldSize = got - prefix;
   u32 length = DecodeText(encoding, field, fieldSize, text.get());
-  if (std::memcmp(id, "TXXX", 4) == 0) {
+  CommentRank rank = kNoComment;
+  if (userText) {
     // Only the user text named "comment" is read, and its value is the text.
     if (!IsCommentDescription(text.get(), length)) return;
-    const u32 descriptionEnd = FieldEnd(encoding, field, fieldSize);
-    length = DecodeText(encoding, field + descriptionEnd, fieldSize - descriptionEnd, text.get());
-  } else if (comment && length == 0) {
-    // An empty description: the comment itself follows it, with its own
-    // byte-order mark in UTF-16.
+    rank = kUserTextComment;
+  } else if (comment) {
+    // The comment is the text after the description, never the description.
+    if (IsBookkeeping(text.get(), length)) return;
+    rank = length == 0 ? kPlainComment : kDescribedComment;
+  }
+  if (rank != kNoComment) {
+    if (rank <= commentRank_) return;
+    // In UTF-16 the text carries its own byte-order mark.
     const u32 descriptionEnd = FieldEnd(encoding, field, fieldSize);
     length = DecodeText(encoding, field + descriptionEnd, fieldSize - descriptionEnd, text.get());
   }
   text[length] = '\0';
-  StoreText(id, entry, text.get(), length);
+  StoreText(id, entry, text.get(), length, rank);
 }
 
-void FrameWalker::StoreText(const char* id, const FrameEntry& entry, char* text, u32 length) {
+void FrameWalker::StoreText(const char* id, const FrameEntry& entry, char* text, u32 length,
+                            CommentRank rank) {
   if (std::memcmp(id, "TDRC", 4) == 0) {
     length = LeadingYearDigits(text, length);
     if (length == 0) return;
     yearFromTimestamp_ = true;
   } else if (std::memcmp(id, "TYER", 4) == 0 && yearFromTimestamp_) {
     return;
-  } else if (std::memcmp(id, "TXXX", 4) == 0 && commentFromComm_) {
-    return;
   }
-  if (std::memcmp(id, "TCON", 4) == 0 && length > 0 && text[0] == '(') {
-    char genre[kGenreTextSize];
-    if (!FormatGenreReference(text, length, genre)) return;
-    tags_.SetTag(entry.tag, genre, -1);
-    return;
-  }
+  if (std::memcmp(id, "TCON", 4) == 0) length = ResolveGenre(text, length);
   if (std::memcmp(id, "TRCK", 4) == 0) {
     if (const void* slash = std::memchr(text, '/', length)) {
       length = static_cast<u32>(static_cast<const char*>(slash) - text);
     }
   }
-  if (length == 0) return;
-  if (std::memcmp(id, "COMM", 4) == 0) commentFromComm_ = true;
+  // A text that leaves nothing keeps what an earlier tag block stored.
+  if (!HasVisibleText(text, length)) return;
+  if (rank != kNoComment) commentRank_ = rank;
   tags_.SetTag(entry.tag, text, static_cast<int>(length));
 }
 
@@ -353,7 +553,10 @@ u32 ReadId3v2Tag(platform::FileHandle file, u32 start, TaggedSource& tags, int* 
     if (position >= framesEnd || padding >= framesEnd - position) return end;
     framesEnd -= padding;
   }
-  FrameWalker(file, version, tags, readError).Walk(position, framesEnd);
+  // Version 2.4 marks an unsynchronised tag in every frame as well; version
+  // 2.3 unsynchronises the frame headers too, which is not undone.
+  const bool unsynchronised = version == 4 && (flags & kUnsynchronisationFlag) != 0;
+  FrameWalker(file, version, unsynchronised, tags, readError).Walk(position, framesEnd);
   return end;
 }
 

@@ -40,9 +40,11 @@ void MpegFileReader::CreateDecoder() {
 
 void MpegFileReader::FindAudioRegion() {
   const FileHandle handle = file();
-  const u32 start = ReadId3v2Tag(handle, regionStart_, *this, &scanError_);
+  // ID3v1 first, so that ID3v2's values (whole texts, any script) replace
+  // its 30-byte fields and it only fills the slots ID3v2 leaves empty.
   u32 end = ReadId3v1Tag(handle, regionStart_ + regionLength_, *this, &scanError_);
   end = FindLyrics3Start(handle, end, &scanError_);
+  const u32 start = ReadId3v2Tag(handle, regionStart_, *this, &scanError_);
   regionStart_ = start;
   // Blocks that overlap (a tag at the end reaching into the one at the
   // start) leave no audio between them.

@@ -93,9 +93,23 @@ TEST(Id3v2TagTest, TextFramesOfEveryVersionAndEncoding) {
       {"UTF-16 with a byte-order mark missing keeps its first character",
        Id3Tag(3, Id3Frame(3, "TIT2", TextBody(1, Utf16(u"Tune", false, false)))),
        {{kTagTitle, "Tune"}}},
-      {"UTF-16 ends before a unit that does not fit a byte",
-       Id3Tag(3, Id3Frame(3, "TIT2", TextBody(1, Utf16(u"A\u263AB", false, true)))),
-       {{kTagTitle, "A"}}},
+      {"UTF-16 that does not fit a byte per character becomes UTF-8",
+       Id3Tag(3,
+              Join({Id3Frame(3, "TIT2", TextBody(1, Utf16(u"A\u263AB", false, true))),
+                    Id3Frame(3, "TPE1", TextBody(2, Utf16(u"Caf\u00E9 \u82B1\u706B", true, false))),
+                    Id3Frame(3, "TALB", TextBody(1, Utf16(u"\U0001F3B5 x", true, true))),
+                    Id3Frame(3, "TCOM", TextBody(1, Utf16(u"\xD800z\u00E9", false, true)))})),
+       {{kTagTitle,
+         "A\xE2\x98\xBA"
+         "B"},
+        {kTagArtist, "Caf\xC3\xA9 \xE8\x8A\xB1\xE7\x81\xAB"},
+        {kTagAlbum, "\xF0\x9F\x8E\xB5 x"},
+        {kTagComposer, "\xEF\xBF\xBDz\xC3\xA9"}}},
+      {"UTF-16 ends at a zero unit",
+       Id3Tag(3, Id3Frame(3, "TIT2",
+                          TextBody(1, Join({Utf16(u"\u82B1", false, true), zero16,
+                                            Utf16(u"\u706B", false, false)})))),
+       {{kTagTitle, "\xE8\x8A\xB1"}}},
       {"v2.2 three-character identifiers",
        Id3Tag(2, Join({Latin1Frame(2, "TT2", "Old"), Latin1Frame(2, "TP1", "Artist"),
                        Latin1Frame(2, "TAL", "LP"), Latin1Frame(2, "TYE", "1980"),
@@ -108,9 +122,40 @@ TEST(Id3v2TagTest, TextFramesOfEveryVersionAndEncoding) {
         {kTagTrack, "4"},
         {kTagGenre, "(0)Blues"},
         {kTagComment, "Said"}}},
-      {"a comment with a description stores the description",
+      {"a comment with a description stores its text, never the description",
        Id3Tag(3, Id3Frame(3, "COMM", CommentBody(0, Str("About"), Join({zero8, Str("Text")})))),
-       {{kTagComment, "About"}}},
+       {{kTagComment, "Text"}}},
+      {"a comment without a description outranks described ones before or after it",
+       Id3Tag(3,
+              Join({Id3Frame(3, "COMM", CommentBody(0, Str("Comment"), Join({zero8, Str("URL")}))),
+                    Id3Frame(3, "COMM",
+                             CommentBody(1, Join({Utf16(u"", false, true), zero16}),
+                                         Utf16(u"Real", false, true))),
+                    Id3Frame(3, "COMM", CommentBody(0, Str("Other"), Join({zero8, Str("No")}))),
+                    Id3Frame(3, "COMM", CommentBody(0, zero8, Str("Second")))})),
+       {{kTagComment, "Real"}}},
+      {"player bookkeeping is no comment",
+       Id3Tag(
+           3,
+           Join(
+               {Id3Frame(3, "COMM",
+                         CommentBody(0, Str("iTunNORM"), Join({zero8, Str(" 000011B5 00000000")}))),
+                Id3Frame(3, "COMM",
+                         CommentBody(0, Str("iTunSMPB"), Join({zero8, Str(" 00000000 00000210")}))),
+                Id3Frame(3, "COMM", CommentBody(0, Str("iTunPGAP"), Join({zero8, Str("0")}))),
+                Id3Frame(3, "COMM",
+                         CommentBody(0, Str("iTunes_CDDB_IDs"), Join({zero8, Str("10+E5228F5D")}))),
+                Id3Frame(3, "COMM",
+                         CommentBody(0, Str("MusicMatch_Mood"), Join({zero8, Str("Calm")})))})),
+       {}},
+      {"the first described comment wins over a later one and a user text",
+       Id3Tag(4,
+              Join({Id3Frame(4, "TXXX", TextBody(3, Str(std::string("comment\0User", 12)))),
+                    Id3Frame(4, "COMM", CommentBody(3, Str("iTunNORM"), Join({zero8, Str("1")}))),
+                    Id3Frame(4, "COMM",
+                             CommentBody(3, Str("Comment"), Join({zero8, Str("http://x.org/")}))),
+                    Id3Frame(4, "COMM", CommentBody(3, Str("Later"), Join({zero8, Str("No")})))})),
+       {{kTagComment, "http://x.org/"}}},
       {"v2.4 timestamp gives the year, a user text named comment the comment",
        Id3Tag(4, Join({Latin1Frame(4, "TDRC", "2021-05-04T10:30"),
                        Id3Frame(4, "TXXX", TextBody(3, Str(std::string("comment\0Said", 12))))})),
@@ -151,9 +196,33 @@ TEST(Id3v2TagTest, TextFramesOfEveryVersionAndEncoding) {
        Id3Tag(2, Id3Frame(2, "TXX", TextBody(0, Str(std::string("comment\0Old", 11))))),
        {{kTagComment, "Old"}}},
       {"genre texts", Id3Tag(3, Join({Latin1Frame(3, "TCON", "Rock")})), {{kTagGenre, "Rock"}}},
-      {"genre number with text after it is dropped",
+      {"genre number with its name after it",
        Id3Tag(3, Latin1Frame(3, "TCON", "(17)Rock")),
-       {}},
+       {{kTagGenre, "(17)Rock"}}},
+      {"genre number with a refinement gives the refinement",
+       Id3Tag(3, Latin1Frame(3, "TCON", "(4)Eurodisco")),
+       {{kTagGenre, "Eurodisco"}}},
+      {"the first of several genre numbers",
+       Id3Tag(3, Latin1Frame(3, "TCON", "(26)(17)")),
+       {{kTagGenre, "(26)Ambient"}}},
+      {"several genre numbers and the first one's name",
+       Id3Tag(3, Latin1Frame(3, "TCON", "(26)(17)Ambient")),
+       {{kTagGenre, "(26)Ambient"}}},
+      {"remix and cover references",
+       Id3Tag(3, Latin1Frame(3, "TCON", "(RX)(CR)")),
+       {{kTagGenre, "Remix"}}},
+      {"a doubled parenthesis starts a text",
+       Id3Tag(3, Latin1Frame(3, "TCON", "((Text)")),
+       {{kTagGenre, "(Text)"}}},
+      {"a bare version 2.4 genre number",
+       Id3Tag(4, Latin1Frame(4, "TCON", "13")),
+       {{kTagGenre, "(13)Pop"}}},
+      {"a bare number outside the list is a text",
+       Id3Tag(4, Latin1Frame(4, "TCON", "1984")),
+       {{kTagGenre, "1984"}}},
+      {"UTF-16 genre reference",
+       Id3Tag(3, Id3Frame(3, "TCON", TextBody(1, Utf16(u"(26)Ambient", false, true)))),
+       {{kTagGenre, "(26)Ambient"}}},
       {"genre number with blanks after it",
        Id3Tag(3, Latin1Frame(3, "TCON", "(32)  ")),
        {{kTagGenre, "(32)Classical"}}},
@@ -319,6 +388,70 @@ TEST(Id3v2TagTest, FrameSizesThatLieStopTheWalk) {
     EXPECT_EQ(result.end, tag.size()) << c.name;
     EXPECT_EQ(result.tags, (std::map<int, std::string>{{kTagTitle, "Good"}})) << c.name;
   }
+}
+
+TEST(Id3v2TagTest, MalformedFrameCostsOnlyItself) {
+  // A version 2.4 frame of 300 bytes whose size was written plain, as iTunes
+  // did: read as syncsafe it would end inside its own data.
+  const Bytes picture(300, 0x61);
+  const Bytes plainSized = Join({Str("APIC"), Be32(300), Bytes{0, 0}, picture});
+  const Bytes syncsafeSized = Id3Frame(4, "APIC", picture);
+  const Bytes title = Latin1Frame(4, "TIT2", "After");
+  // Padding and the end of the frames also count as a place a frame may end.
+  struct Case {
+    const char* name;
+    Bytes tag;
+    std::map<int, std::string> expected;
+  };
+  const Case cases[] = {
+      {"plain size, a frame after it",
+       Id3Tag(4, Join({plainSized, title})),
+       {{kTagTitle, "After"}}},
+      {"plain size, a frame before it and padding after it",
+       Id3Tag(4, Join({title, plainSized}), 0, 32),
+       {{kTagTitle, "After"}}},
+      {"syncsafe size of the same frame",
+       Id3Tag(4, Join({syncsafeSized, title})),
+       {{kTagTitle, "After"}}},
+      {"an unknown encoding, a garbage identifier and a cut comment",
+       Id3Tag(3, Join({Id3Frame(3, "TALB", TextBody(9, Str("x"))),
+                       Join({Str("\x01\x02\x03\x04"), Be32(3), Bytes{0, 0}, Str("abc")}),
+                       Id3Frame(3, "COMM", Bytes{0, 'e', 'n', 'g'}),
+                       Latin1Frame(3, "TIT2", "After")})),
+       {{kTagTitle, "After"}}},
+  };
+  for (const Case& c : cases) {
+    const ScanResult result = Scan(Join({c.tag, kAudio}));
+    EXPECT_EQ(result.end, c.tag.size()) << c.name;
+    EXPECT_EQ(result.tags, c.expected) << c.name;
+  }
+}
+
+TEST(Id3v2TagTest, UnsynchronisedVersion4Frames) {
+  // FF FE and FF 00 are stored as FF 00 FE and FF 00 00; the data length
+  // counts the bytes they carry.
+  const Bytes comment = {1, 'e',  'n',  'g',  0xFF, 0x00, 0xFE, 0,
+                         0, 0xFF, 0x00, 0xFE, 'O',  0,    'K',  0};
+  const Bytes copyright = {1, 0xFF, 0x00, 0xFE, 'C', 0, 0xFF, 0x00, 0x00, 'x', 0};
+  const Bytes frames = Join({Id3Frame(4, "COMM", Join({Syncsafe(14), comment}), 0x03),
+                             Id3Frame(4, "TCOP", copyright, 0x02)});
+  const ScanResult frameFlags = Scan(Join({Id3Tag(4, frames), kAudio}));
+  EXPECT_EQ(frameFlags.tags, (std::map<int, std::string>{{kTagComment, "OK"},
+                                                         {kTagCopyright,
+                                                          "C\xFF"
+                                                          "x"}}));
+  // The tag's flag marks every frame.
+  const Bytes unflagged = Id3Frame(4, "TCOP", copyright);
+  const ScanResult tagFlag = Scan(Join({Id3Tag(4, unflagged, 0x80), kAudio}));
+  EXPECT_EQ(tagFlag.tags, (std::map<int, std::string>{{kTagCopyright,
+                                                       "C\xFF"
+                                                       "x"}}));
+  // Without either, the bytes stay as they are.
+  const ScanResult plain = Scan(Join({Id3Tag(4, unflagged), kAudio}));
+  EXPECT_EQ(plain.tags.count(kTagCopyright), 1u);
+  EXPECT_NE(plain.tags.at(kTagCopyright),
+            "C\xFF"
+            "x");
 }
 
 TEST(Id3v2TagTest, LargeFramesAreReadOnlyInPart) {

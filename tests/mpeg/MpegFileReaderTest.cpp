@@ -124,6 +124,14 @@ TEST(MpegFileReaderTest, TagsOfEveryKindAroundTheFrames) {
                Id3Frame(4, "TALB", TextBody(2, Utf16(u"Album", true, false))),
                Id3Frame(4, "COMM", Join({Bytes{3}, Str("eng"), zero8, Str("UTF-8 comment")}))}));
   const Bytes v1 = Id3v1("V1 title", "V1 artist", "V1 album", "2004", "V1 comment", 9, 17);
+  const Bytes longV2 = Id3Tag(
+      3, Join({Id3Frame(3, "TIT2",
+                        TextBody(0, Str("A very long title that exceeds thirty characters"))),
+               Id3Frame(3, "TPE1", TextBody(1, Utf16(u"\u82B1\u706B", false, true))),
+               Id3Frame(3, "TALB", TextBody(0, Str("   "))),
+               Id3Frame(3, "TCON", TextBody(0, Str("(26)Ambient")))}));
+  const Bytes longV1 = Id3v1("A very long title that exceeds thirty characters", "Artist v1",
+                             "Album v1", "", "", 0, 17);
   const Bytes lyrics = Lyrics3v2("IND0000210LYR00011la la la la");
 
   struct Case {
@@ -151,13 +159,21 @@ TEST(MpegFileReaderTest, TagsOfEveryKindAroundTheFrames) {
         {kTagComment, "V1 comment"},
         {kTagGenre, "(17)Rock"},
         {kTagTrack, "9"}}},
-      {"all of them: ID3v1 has the last word",
+      {"all of them: ID3v2 wins, ID3v1 fills the slots it leaves empty",
        Join({v23, SilentFrames(4), lyrics, v1}),
-       {{kTagTitle, "V1 title"},
-        {kTagArtist, "V1 artist"},
-        {kTagComment, "V1 comment"},
+       {{kTagTitle, "Title 2.3"},
+        {kTagArtist, "Artist"},
+        {kTagAlbum, "V1 album"},
+        {kTagYear, "2004"},
+        {kTagComment, "Wide comment"},
         {kTagGenre, "(17)Rock"},
-        {kTagTrack, "9"}}},
+        {kTagTrack, "5"}}},
+      {"ID3v2 texts longer than ID3v1's fields, and blank ones, as lame writes both",
+       Join({longV2, SilentFrames(4), longV1}),
+       {{kTagTitle, "A very long title that exceeds thirty characters"},
+        {kTagArtist, "\xE8\x8A\xB1\xE7\x81\xAB"},
+        {kTagAlbum, "Album v1"},
+        {kTagGenre, "(26)Ambient"}}},
       {"no tags: the title is the file name", SilentFrames(4), {{kTagTitle, "reader-input"}}},
   };
   for (const Case& c : cases) {

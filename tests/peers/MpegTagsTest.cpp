@@ -74,10 +74,6 @@ ReaderView OpenReader(const std::string& path) {
 }
 
 TEST_F(MpegTagsTest, TagsReachTheReaderAndTheWavInfoChunk) {
-  const std::map<std::string, std::string> commonInfo = {
-      {"IART", "The Band"},     {"IPRD", "Record"},   {"ICRD", "2004"},
-      {"ICMT", "Nice comment"}, {"IGNR", "(17)Rock"}, {"INAM", "Song Title"}};
-
   // Composed around lame's frames: ID3v2.3 in UTF-16 big-endian, a Lyrics3v2
   // block and ID3v1.1 with only a genre and a track beside the title.
   const Bytes frames = ReadWholeFile(plain_);
@@ -98,6 +94,7 @@ TEST_F(MpegTagsTest, TagsReachTheReaderAndTheWavInfoChunk) {
                                  Id3v1("Composed", "", "", "", "", 5, 17)}));
 
   const TagCase cases[] = {
+      // ID3v2's genre text wins over ID3v1's genre number.
       {"ffmpeg ID3v2.3 and ID3v1",
        FfmpegTagged("tags-ffmpeg23.mp3", 3, true, "Song Title"),
        {{kTagTitle, "Song Title"},
@@ -105,9 +102,14 @@ TEST_F(MpegTagsTest, TagsReachTheReaderAndTheWavInfoChunk) {
         {kTagAlbum, "Record"},
         {kTagYear, "2004"},
         {kTagComment, "Nice comment"},
-        {kTagGenre, "(17)Rock"},
+        {kTagGenre, "Rock"},
         {kTagTrack, "3"}},
-       commonInfo},
+       {{"IART", "The Band"},
+        {"IPRD", "Record"},
+        {"ICRD", "2004"},
+        {"ICMT", "Nice comment"},
+        {"IGNR", "Rock"},
+        {"INAM", "Song Title"}}},
       // ffmpeg writes a Latin-1 letter outside ASCII in UTF-16 for version 3,
       // in UTF-8 for version 4. It writes the year of version 4 as TDRC and
       // every comment as a user text (TXXX) named "comment".
