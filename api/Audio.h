@@ -2,7 +2,9 @@
  *
  * Every function returns a 32-bit result code: zero or positive is success,
  * negative is a failure whose English message audioGetErrorMsg gives.
- * Paths are narrow-character strings in the system's code page. */
+ * The six conversion and message functions take paths as narrow-character
+ * strings in the system's code page; the general functions below them take
+ * UTF-8 paths on every system. */
 #ifndef AUDIO_AUDIO_H
 #define AUDIO_AUDIO_H
 
@@ -41,6 +43,35 @@ AUDIO_EXPORT int AUDIO_CALL audioIsFailed(int code);
 /* Copies the message of `code` into `buffer` of `size` bytes, always
  * zero-terminated (cut to size - 1 characters). Returns 1. */
 AUDIO_EXPORT int AUDIO_CALL audioGetErrorMsg(int code, char* buffer, int size);
+
+/* The general interface. Results are the library's codes: 0 or a positive
+ * count is success. Handles are used from one thread at a time; different
+ * handles and conversions may run at once. */
+
+/* The library's version, 0x00MMmmpp: major, minor, patch. */
+AUDIO_EXPORT int AUDIO_CALL audioVersion(void);
+
+typedef struct AudioOptions {
+  int size;              /* sizeof(AudioOptions), set by the caller: later versions may grow it */
+  const char* format;    /* sub-format name as --formats lists it ("PCM 24-bit", "128 kbit/s"); NULL: the writer's default */
+  const char* writer;    /* text that the writer's description contains; NULL: by the output's extension */
+  int rate;              /* output rate in Hz; 0: the input's */
+  int channels;          /* output channels; 0: the input's */
+  int quantizer;         /* quantizer mode; -1: the library's current one */
+  int threads;           /* cores the conversion may keep busy; 0: all */
+  int (*progress)(void* user, long long framesDone, long long framesTotal); /* may be NULL; non-zero cancels */
+  void* user;
+} AudioOptions;
+
+/* Converts `inPath` to `outPath` (options may be NULL: the defaults). The
+ * output is written under a temporary name and takes its name only when
+ * complete; on failure or cancel nothing is left and an existing file is
+ * kept. A progress callback returning non-zero cancels with 0x80040211. */
+AUDIO_EXPORT int AUDIO_CALL audioConvert(const char* inPath, const char* outPath,
+                                         const AudioOptions* options);
+/* Why the last call on this thread failed, "" if it did not. Copies at most
+ * size - 1 characters and a zero; returns the full length. */
+AUDIO_EXPORT int AUDIO_CALL audioGetLastReason(char* buffer, int size);
 
 #ifdef __cplusplus
 }
