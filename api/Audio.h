@@ -73,6 +73,41 @@ AUDIO_EXPORT int AUDIO_CALL audioConvert(const char* inPath, const char* outPath
  * size - 1 characters and a zero; returns the full length. */
 AUDIO_EXPORT int AUDIO_CALL audioGetLastReason(char* buffer, int size);
 
+typedef struct AudioReader AudioReader;
+typedef struct AudioInfo {
+  int size; int channels; int rate; long long frames;  /* frames: -1 when not known */
+  char format[64]; char sampleFormat[64];
+} AudioInfo;
+/* Opens a file for reading; options' rate and channels convert on the way. */
+AUDIO_EXPORT int AUDIO_CALL audioOpenReader(const char* path, const AudioOptions* options,
+                                            AudioReader** reader);
+AUDIO_EXPORT int AUDIO_CALL audioGetInfo(AudioReader* reader, AudioInfo* info);
+/* "title", "artist", ... as audioconv --info names them; the length of the
+ * text, 0 when the file has no such tag. */
+AUDIO_EXPORT int AUDIO_CALL audioGetTag(AudioReader* reader, const char* name, char* buffer,
+                                        int size);
+/* Frames read; 0 at the end; < 0 a failure. */
+AUDIO_EXPORT int AUDIO_CALL audioReadFloat(AudioReader* reader, float* interleaved, int frames);
+AUDIO_EXPORT int AUDIO_CALL audioReadShort(AudioReader* reader, short* interleaved, int frames);
+AUDIO_EXPORT void AUDIO_CALL audioCloseReader(AudioReader* reader);
+
+typedef struct AudioWriter AudioWriter;
+/* Opens `path` for writing samples of `rate` Hz and `channels` channels; the
+ * writer is chosen by the extension (or options' writer), options' rate and
+ * channels convert on the way. */
+AUDIO_EXPORT int AUDIO_CALL audioOpenWriter(const char* path, int rate, int channels,
+                                            const AudioOptions* options, AudioWriter** writer);
+/* Before the first samples are written. */
+AUDIO_EXPORT int AUDIO_CALL audioSetTag(AudioWriter* writer, const char* name, const char* value);
+AUDIO_EXPORT int AUDIO_CALL audioWriteFloat(AudioWriter* writer, const float* interleaved,
+                                            int frames);
+AUDIO_EXPORT int AUDIO_CALL audioWriteShort(AudioWriter* writer, const short* interleaved,
+                                            int frames);
+/* Finishes the file; on failure no file is left at the path. */
+AUDIO_EXPORT int AUDIO_CALL audioCloseWriter(AudioWriter* writer);
+/* Nothing is left at the path; an existing file there is kept. */
+AUDIO_EXPORT void AUDIO_CALL audioAbortWriter(AudioWriter* writer);
+
 #ifdef __cplusplus
 }
 #endif
