@@ -21,12 +21,18 @@ ResultCode ResampleForWriter(FileWriterSink* sink) {
 }
 
 ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 rate) {
+  const ResultCode result =
+      LinkChain(source, sink, sink->GetMinChannels(), sink->GetMaxChannels(), channels, rate);
+  if (Failed(result)) return result;
+  return ResampleForWriter(sink);
+}
+
+ResultCode LinkChain(Source* source, Sink* sink, int minChannels, int maxChannels, int channels,
+                     u32 rate) {
   const StreamFormat input = source->GetFormat();
   u32 sourceChannels = input.channels;
   const u32 sourceRate = input.rate;
 
-  const int minChannels = sink->GetMinChannels();
-  const int maxChannels = sink->GetMaxChannels();
   int target;
   if (channels > 0) {
     if (channels < minChannels || channels > maxChannels) return kInvalidParameter;
@@ -59,7 +65,7 @@ ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 ra
       InsertBefore(sink, resampler);
     }
   }
-  return ResampleForWriter(sink);
+  return kOk;
 }
 
 }  // namespace audio

@@ -54,6 +54,11 @@ ResultCode BuildAndRun(FileReaderSource* reader, FileWriterSink* writer,
     if (stage == nullptr) return kOutOfMemory;
     InsertAfter(reader, stage);
   }
+  if (hooks != nullptr && hooks->stageBeforeWriter) {
+    Morph* stage = hooks->stageBeforeWriter(*reader);
+    if (stage == nullptr) return kOutOfMemory;
+    InsertBefore(writer, stage);
+  }
   if (hooks != nullptr && hooks->chainDescribed) {
     hooks->chainDescribed(DescribeChain(reader, writer, plan));
   }

@@ -47,6 +47,10 @@ struct ConversionHooks {
   // Makes a stage to go right after the reader once the chain is built (null
   // when memory ran out); the chain owns it.
   std::function<Morph*(const FileReaderSource& reader)> stageAfterReader;
+  // Makes a stage to go right before the writer once the threads are
+  // planned, so that it runs on the writer's thread, the calling one (null
+  // when memory ran out); the chain owns it.
+  std::function<Morph*(const FileReaderSource& reader)> stageBeforeWriter;
   // Receives the chain that is about to run, one line per stage from the
   // reader to the writer, and the thread plan's line.
   std::function<void(std::vector<std::string> lines)> chainDescribed;

@@ -72,9 +72,23 @@ void QuantizeInterleaved(Quantizer* q, const float* const* input, u32 frames, in
 // Null when memory runs out.
 std::unique_ptr<Quantizer> MakeQuantizer(int mode, u32 channels, u32 rate);
 
-// The process-wide mode the writers use; initially 1.
+// The process-wide mode the writers use; initially 1. A thread whose
+// conversion asked for a mode of its own gets that one instead.
 int GetQuantizerMode();
 void SetQuantizerMode(int mode);
+
+// Makes this thread's writers use `mode` for the lifetime of the object,
+// without touching the process-wide mode; a negative `mode` keeps it.
+class ScopedThreadQuantizerMode {
+ public:
+  explicit ScopedThreadQuantizerMode(int mode);
+  ~ScopedThreadQuantizerMode();
+  ScopedThreadQuantizerMode(const ScopedThreadQuantizerMode&) = delete;
+  ScopedThreadQuantizerMode& operator=(const ScopedThreadQuantizerMode&) = delete;
+
+ private:
+  int previous_;
+};
 // What the kind of `mode` is called, "dither" for a value without a kind.
 const char* QuantizerModeName(int mode);
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/FileIdentity.h"
+#include "platform/PathEncoding.h"
 
 namespace audio::platform {
 
@@ -11,8 +12,8 @@ bool GetFileIdentity(const char* path, FileIdentity* identity) {
   // Opened only to ask for its identity: no read or write access is asked
   // for, and every kind of sharing is allowed, so a file another program
   // holds open can still be examined.
-  HANDLE handle = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = CreateFileForPath(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const BOOL ok = ::GetFileInformationByHandle(handle, &info);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/File.h"
+#include "platform/PathEncoding.h"
 
 namespace audio::platform {
 namespace {
@@ -31,8 +32,8 @@ const char* TypeReason(DWORD type) {
 const char* NotRegularFileReason(const char* path) {
   if (path == nullptr) return nullptr;
   // No access asked for: the type is all that is wanted.
-  HANDLE handle = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = CreateFileForPath(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   const char* reason = TypeReason(::GetFileType(handle));
   ::CloseHandle(handle);
@@ -41,8 +42,8 @@ const char* NotRegularFileReason(const char* path) {
 
 FileHandle OpenFileForReading(const char* path) {
   if (path == nullptr) return kInvalidFile;
-  HANDLE handle = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileForPath(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) return kInvalidFile;
   // Pipes and devices (CON, NUL, COM1) would block or never end.
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
@@ -55,8 +56,8 @@ FileHandle OpenFileForReading(const char* path) {
 
 FileHandle CreateFileForWriting(const char* path) {
   if (path == nullptr) return kInvalidFile;
-  HANDLE handle = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileForPath(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL);
   return handle == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<FileHandle>(handle);
 }
 

@@ -22,3 +22,31 @@ void HostHeaderTypesAgree(void) {
   (void)isFailed;
   (void)getErrorMsg;
 }
+
+/* The general interface's types and functions, as a C host spells them. */
+typedef int(AUDIO_CALL* AudioConvertOptionsFn)(const char*, const char*, const AudioOptions*);
+typedef int(AUDIO_CALL* AudioOpenReaderFn)(const char*, const AudioOptions*, AudioReader**);
+typedef int(AUDIO_CALL* AudioReadFloatFn)(AudioReader*, float*, int);
+typedef int(AUDIO_CALL* AudioOpenWriterFn)(const char*, int, int, const AudioOptions*,
+                                           AudioWriter**);
+typedef int(AUDIO_CALL* AudioWriteShortFn)(AudioWriter*, const short*, int);
+typedef void(AUDIO_CALL* AudioAbortWriterFn)(AudioWriter*);
+
+void HostGeneralTypesAgree(void) {
+  AudioConvertOptionsFn convert = audioConvert;
+  AudioOpenReaderFn openReader = audioOpenReader;
+  AudioReadFloatFn readFloat = audioReadFloat;
+  AudioOpenWriterFn openWriter = audioOpenWriter;
+  AudioWriteShortFn writeShort = audioWriteShort;
+  AudioAbortWriterFn abortWriter = audioAbortWriter;
+  AudioOptions options = {sizeof(AudioOptions), 0, 0, 0, 0, -1, 0, 0, 0};
+  AudioInfo info = {sizeof(AudioInfo), 0, 0, -1, {0}, {0}};
+  (void)convert;
+  (void)openReader;
+  (void)readFloat;
+  (void)openWriter;
+  (void)writeShort;
+  (void)abortWriter;
+  (void)options;
+  (void)info;
+}

@@ -93,6 +93,34 @@ require "build the CMake project" cmake --build consumer
 check_host cmake consumer/host
 
 # The installed audioconv.
+# The examples of the C interface, built from the installed package both ways
+# and run: a tone written as MP3 with a title, read back at 16 kHz, and a
+# conversion that gives audioconv's bytes.
+for example in convert read write; do
+  require "build examples/$example.c with pkg-config" \
+    "$cc" "$source_dir/examples/$example.c" $(pkg-config --cflags --libs audio) -lm \
+    -Wl,-rpath,"$pc_libdir" -o "example-$example"
+done
+require "configure examples/ with find_package(Audio)" \
+  cmake -S "$source_dir/examples" -B examples -DCMAKE_C_COMPILER="$cc" \
+  -DCMAKE_PREFIX_PATH="$tree" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release
+require "build examples/ with CMake" cmake --build examples
+for built in ./example- examples/; do
+  label=${built//[.\/]/}
+  rm -f tone.mp3 example.wav
+  check "$built""write makes an MP3" "$built""write" tone.mp3
+  check "the example's MP3 reads back" logged "$label-tone-info" "$build_cli" --info tone.mp3
+  check "$built""read reads it at 16 kHz" \
+    bash -c '"$1" tone.mp3 | grep -q "frames at 16000 Hz"' _ "$built""read"
+  check "$built""convert converts" "$built""convert" in/speech.mp3 example.wav "PCM 24-bit"
+  require "audioconv converts the same" "$build_cli" -q --format "PCM 24-bit" in/speech.mp3 \
+    example-ref.wav
+  check "$built""convert gives audioconv's bytes" cmp example.wav example-ref.wav
+  check "$built""convert fails on a missing input, with the reason" \
+    bash -c '"$1" in/missing.mp3 missing.wav 2>&1 | grep -q "Couldn.t open file"' _ \
+    "$built""convert"
+done
+
 check "installed audioconv writes PCM16" "$tree/bin/audioconv" --to pcm16 in/speech.mp3 cli.wav
 check "installed audioconv's WAV is the build tree's" cmp cli.wav expected.wav
 for extension in mp3 mp2; do

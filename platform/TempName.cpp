@@ -1,6 +1,4 @@
-#include "cli/TempName.h"
-
-#include "cli/OutputFile.h"
+#include "platform/TempName.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -8,12 +6,19 @@
 #include <unistd.h>
 #endif
 
-namespace audio::cli {
+namespace audio::platform {
 namespace {
 
 constexpr char kMarker[] = "audioconv-";
 constexpr size_t kMarkerLength = sizeof kMarker - 1;
 constexpr size_t kMaxHostTag = 32;
+
+bool IsFolderSeparator(char c) {
+#ifdef _WIN32
+  if (c == '\\') return true;
+#endif
+  return c == '/';
+}
 
 bool AllDigits(const std::string& text) {
   if (text.empty() || text.size() > 10) return false;
@@ -104,4 +109,4 @@ bool ParseTempName(const std::string& fileName, TempNameParts* parts) {
   return false;
 }
 
-}  // namespace audio::cli
+}  // namespace audio::platform

@@ -1,0 +1,17 @@
+// What is known of a failed conversion, open or write beyond its code, in
+// the words audioconv prints.
+#pragma once
+
+#include <string>
+
+#include "api/ConversionPlanner.h"
+#include "core/ResultCode.h"
+
+namespace audio {
+
+// `input` or `output` may be empty when the call had none; `details` may be
+// null.
+std::string ExplainFailure(ResultCode code, const std::string& input, const std::string& output,
+                           const ConversionDetails* details);
+
+}  // namespace audio

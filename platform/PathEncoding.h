@@ -1,0 +1,40 @@
+// How the paths handed to the file calls are encoded: in the system's ANSI
+// code page (the six original exports and the tool) or in UTF-8 (the
+// general interface). Only Windows tells them apart: it opens UTF-8 paths
+// through its wide-character calls. Elsewhere a path is bytes either way.
+#pragma once
+
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace audio::platform {
+
+// True while a ScopedUtf8Paths of this thread is alive.
+bool PathsAreUtf8();
+
+// Makes the paths of this thread's file calls UTF-8 for its lifetime.
+class ScopedUtf8Paths {
+ public:
+  ScopedUtf8Paths();
+  ~ScopedUtf8Paths();
+  ScopedUtf8Paths(const ScopedUtf8Paths&) = delete;
+  ScopedUtf8Paths& operator=(const ScopedUtf8Paths&) = delete;
+
+ private:
+  bool previous_;
+};
+
+#ifdef _WIN32
+// The wide form of `path` as this thread's encoding reads it; empty when it
+// is not valid in that encoding.
+std::wstring WidePath(const char* path);
+// CreateFileA with an ANSI path, CreateFileW with the wide form of a UTF-8
+// one (ERROR_INVALID_NAME when it is not valid UTF-8).
+HANDLE CreateFileForPath(const char* path, DWORD access, DWORD share, DWORD disposition,
+                         DWORD flags);
+#endif
+
+}  // namespace audio::platform
