@@ -84,15 +84,18 @@ ResultCode MpegFileReader::Open() {
   }
 
   u64 total = 0;
+  u64 found = 0;
   u32 largest = 1;
   for (;;) {
     const i32 n = decoder_->DecodeFrame(nullptr, false, 0);
     if (n <= 0) break;
     total += static_cast<u32>(n);
+    ++found;
     if (static_cast<u32>(n) > largest) largest = static_cast<u32>(n);
   }
   // The stream ended where a read failed, not where the file does.
   if (input_->ReadError() != 0) return ReadFailed(input_->ReadError());
+  bool reachesEnd = true;
   if (xingGap_.announcedFrames > 0) {
     // Damage in a stream that counts its frames: the count tells how many
     // the gaps lost. The header's frame is one of those decoded unless it
@@ -100,15 +103,24 @@ ResultCode MpegFileReader::Open() {
     const u64 expected = u64{xingGap_.announcedFrames} + (headerFrameSkipped_ ? 0 : 1);
     const i64 change = decoder_->SetAnnouncedFrames(expected);
     total = change < 0 && static_cast<u64>(-change) > total ? 0 : total + static_cast<u64>(change);
+    // The frames that the count gave the gaps are the stream's too.
+    const i64 frameChange = change / static_cast<i64>(largest);
+    found = frameChange < 0 && static_cast<u64>(-frameChange) > found
+                ? 0
+                : found + static_cast<u64>(frameChange);
+    reachesEnd = found >= expected;
   }
+  // The padding lies at the end the header announces: a stream cut short of
+  // it (a broken download) ends in audio, and loses only its start.
+  const u64 gap = reachesEnd ? gapSamples_ : leadingSkip_;
   const i32 streamChannels = decoder_->maxChannels();
   const i32 streamRate = decoder_->sampleRate();
-  if (total <= gapSamples_ || streamChannels < 1 || streamRate < 1) {
+  if (total <= gap || streamChannels < 1 || streamRate < 1) {
     SetRefusal(total == 0 ? "no frame header that the next frame confirms"
                           : "fewer samples than the encoder gap");
     return kInvalidFile;
   }
-  total -= gapSamples_;
+  total -= gap;
   // Longer streams than a length can say are cut where the length ends.
   if (total >= kUnknownLength) total = kUnknownLength - 1;
 

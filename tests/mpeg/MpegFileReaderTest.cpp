@@ -180,15 +180,33 @@ TEST(MpegFileReaderTest, InfoFrameGapOnSilence) {
   };
   const Case cases[] = {
       // The Info frame itself is not audio: 10 frames remain.
-      {"delay 576, padding 1000", Join({InfoFrame(576, 1000), SilentFrames(10)}), kOk,
-       10 * kFrameSamples - 1576},
-      {"Xing, mono", Join({InfoFrame(576, 1000, true, "Xing"), SilentFrames(3, true)}), kOk,
+      {"delay 576, padding 1000", Join({InfoFrame(576, 1000, false, "Info", 10), SilentFrames(10)}),
+       kOk, 10 * kFrameSamples - 1576},
+      {"Xing, mono", Join({InfoFrame(576, 1000, true, "Xing", 3), SilentFrames(3, true)}), kOk,
        3 * kFrameSamples - 1576},
-      {"no gap announced", Join({InfoFrame(0, 0), SilentFrames(2)}), kOk, 2 * kFrameSamples},
-      {"gap of 1776 over 1152 samples", Join({InfoFrame(576, 1200), SilentFrames(1)}), kInvalidFile,
-       0},
-      {"gap equal to the samples", Join({InfoFrame(576, 576), SilentFrames(1)}), kInvalidFile, 0},
+      {"no gap announced", Join({InfoFrame(0, 0, false, "Info", 2), SilentFrames(2)}), kOk,
+       2 * kFrameSamples},
+      {"more frames than announced",
+       Join({InfoFrame(576, 1000, false, "Info", 5), SilentFrames(10)}), kOk,
+       10 * kFrameSamples - 1576},
+      {"gap of 1776 over 1152 samples",
+       Join({InfoFrame(576, 1200, false, "Info", 1), SilentFrames(1)}), kInvalidFile, 0},
+      {"gap equal to the samples", Join({InfoFrame(576, 576, false, "Info", 1), SilentFrames(1)}),
+       kInvalidFile, 0},
       {"only the Info frame", InfoFrame(576, 1000), kNoAudioData, 0},
+      // Cut short of the frames the header announces, the stream ends in
+      // audio: only the start is dropped, the encoder delay and the
+      // decoder's (or the padding, when that is shorter).
+      {"10 of 100 frames", Join({InfoFrame(576, 1000), SilentFrames(10)}), kOk,
+       10 * kFrameSamples - 576 - 529},
+      {"2 of 195 frames", Join({InfoFrame(576, 1000, false, "Info", 195), SilentFrames(2)}), kOk,
+       2 * kFrameSamples - 576 - 529},
+      {"1 of 100 frames, padding 1200", Join({InfoFrame(576, 1200), SilentFrames(1)}), kOk,
+       kFrameSamples - 576 - 529},
+      {"2 of 100 frames, padding below the decoder delay",
+       Join({InfoFrame(576, 100), SilentFrames(2)}), kOk, 2 * kFrameSamples - 576 - 100},
+      {"1 of 100 frames, nothing after the start", Join({InfoFrame(1000, 1000), SilentFrames(1)}),
+       kInvalidFile, 0},
   };
   for (const Case& c : cases) {
     const ReadResult r = ReadMpeg(c.file);
@@ -225,7 +243,9 @@ TEST(MpegFileReaderTest, GapDropsEncoderAndDecoderDelayAtTheStartAndPaddingAtThe
       {576, 100, 676},
   };
   for (const Case& c : cases) {
-    const ReadResult r = ReadMpeg(Join({InfoFrame(c.delay, c.padding), stream}));
+    // The header announces the frames the stream holds.
+    const ReadResult r = ReadMpeg(
+        Join({InfoFrame(c.delay, c.padding, false, "Info", plain.frames / kFrameSamples), stream}));
     ASSERT_EQ(r.open, kOk);
     const u32 expected = plain.frames - c.delay - c.padding;
     EXPECT_EQ(r.frames, expected) << c.delay << "/" << c.padding;
@@ -234,6 +254,19 @@ TEST(MpegFileReaderTest, GapDropsEncoderAndDecoderDelayAtTheStartAndPaddingAtThe
       const std::vector<float> want(plain.samples[ch].begin() + c.firstSample,
                                     plain.samples[ch].begin() + c.firstSample + expected);
       EXPECT_EQ(r.samples[ch], want) << c.delay << "/" << c.padding << " channel " << ch;
+    }
+    // The same stream with a header that announces more frames than it
+    // holds (a file cut short) keeps its end: the start is dropped as before.
+    const ReadResult cut = ReadMpeg(Join(
+        {InfoFrame(c.delay, c.padding, false, "Info", plain.frames / kFrameSamples + 7), stream}));
+    ASSERT_EQ(cut.open, kOk);
+    const u32 kept = plain.frames - c.firstSample;
+    EXPECT_EQ(cut.frames, kept) << c.delay << "/" << c.padding;
+    ASSERT_EQ(cut.length(), kept) << c.delay << "/" << c.padding;
+    for (u32 ch = 0; ch < cut.channels; ++ch) {
+      const std::vector<float> want(plain.samples[ch].begin() + c.firstSample,
+                                    plain.samples[ch].end());
+      EXPECT_EQ(cut.samples[ch], want) << c.delay << "/" << c.padding << " channel " << ch;
     }
   }
 }
