@@ -36,6 +36,9 @@ void MpegFileReader::CreateDecoder() {
     input_.reset(new (std::nothrow) FileBitStream(file(), regionStart_, regionLength_));
   }
   if (input_) decoder_.reset(new (std::nothrow) MpegAudioDecoder(input_.get()));
+  // A stream cut from a longer one starts with frames whose main data was
+  // left behind: they stay in the time line, as silence, as players keep them.
+  if (decoder_) decoder_->SetKeepLeadingFrames(true);
 }
 
 void MpegFileReader::FindAudioRegion() {
