@@ -11,6 +11,48 @@
 #include "formats/mpeg/XingHeader.h"
 
 namespace audio {
+namespace {
+
+// The length of a frame with header `h`; 0 for free format, whose frames
+// carry none.
+u64 FrameLength(const FrameHeader& h) {
+  if (h.bitrateIndex == 0 || h.SampleRateHz() == 0) return 0;
+  const u64 slotBytes = h.layer == 1 ? 4 : 1;
+  const u64 slots = static_cast<u64>(h.SamplesPerFrame()) / (8 * slotBytes) *
+                    static_cast<u64>(h.BitrateKbps()) * 1000 / static_cast<u64>(h.SampleRateHz());
+  return slots * slotBytes + (h.padding ? slotBytes : 0);
+}
+
+// Why the decoder found no frame in `input`: no frame header at all, a first
+// frame that the end of the data cuts short, or headers that no frame after
+// them confirms. Reads the input once more, from its start.
+const char* WhyNoFrame(BitStreamInput& input) {
+  input.Reset();
+  u8 block[4096];
+  u32 window = 0;
+  u64 offset = 0;
+  u64 firstEnd = 0;  // where the first header's frame ends; 0 before one is seen
+  bool seen = false;
+  for (u32 n; (n = input.ReadBytes(block, sizeof block)) > 0;) {
+    for (u32 i = 0; i < n && !seen; ++i) {
+      window = (window << 8) | block[i];
+      FrameHeader header;
+      if (offset + i >= 3 && (window & 0xFFE00000u) == 0xFFE00000u &&
+          UnpackFrameHeader(window & 0x1FFFFFu, &header)) {
+        seen = true;
+        const u64 length = FrameLength(header);
+        firstEnd = length > 0 ? offset + i - 3 + length : 0;
+      }
+    }
+    offset += n;
+  }
+  input.Reset();
+  if (!seen) return "no MPEG audio frame header";
+  if (firstEnd > offset) return "one frame header, its frame cut short by the end of the data";
+  return "no frame header that the next frame confirms";
+}
+
+}  // namespace
 
 MpegFileReader::MpegFileReader(FileHandle file, const char* path, const FileFormatDesc* desc)
     : FileReaderSource(file, path, desc),
@@ -119,8 +161,15 @@ ResultCode MpegFileReader::Open() {
   const i32 streamChannels = decoder_->maxChannels();
   const i32 streamRate = decoder_->sampleRate();
   if (total <= gap || streamChannels < 1 || streamRate < 1) {
-    SetRefusal(total == 0 ? "no frame header that the next frame confirms"
-                          : "fewer samples than the encoder gap");
+    if (found > 0) {
+      SetRefusal(total == 0 ? "frames, but none that decodes"
+                            : "fewer samples than the encoder gap");
+    } else {
+      // The frame that holds the Xing/Info header was cut away before the
+      // search.
+      SetRefusal("%s%s", headerFrameSkipped_ ? "after the Xing/Info frame, " : "",
+                 WhyNoFrame(*input_));
+    }
     return kInvalidFile;
   }
   total -= gap;

@@ -28,6 +28,7 @@ struct ReadResult {
   std::vector<std::vector<float>> samples;
   u32 largestBlock = 0;
   std::string tags[kTagCount];
+  std::string refusal;
 
   size_t length() const { return samples.empty() ? 0 : samples[0].size(); }
 };
@@ -49,7 +50,10 @@ ReadResult ReadMpeg(const Bytes& file, int descIndex = kMp3Desc,
   for (int i = 0; i < kTagCount; ++i) {
     if (const char* tag = reader->GetTag(i)) result.tags[i] = tag;
   }
-  if (Failed(result.open)) return result;
+  if (Failed(result.open)) {
+    result.refusal = reader->refusal();
+    return result;
+  }
   const StreamFormat format = reader->GetFormat();
   result.frames = format.frames;
   result.channels = format.channels;
@@ -215,6 +219,34 @@ TEST(MpegFileReaderTest, InfoFrameGapOnSilence) {
     EXPECT_EQ(r.frames, c.frames) << c.name;
     EXPECT_EQ(r.run, kOk) << c.name;
     EXPECT_EQ(r.length(), c.frames) << c.name;
+  }
+}
+
+TEST(MpegFileReaderTest, RefusalSaysWhyNoAudioWasFound) {
+  const Bytes frame = SilentFrame();
+  const Bytes cutFrame(frame.begin(), frame.begin() + 200);
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"no frame header", Bytes(3000, 0x5A), "no MPEG audio frame header"},
+      {"a frame the file end cuts", cutFrame,
+       "one frame header, its frame cut short by the end of the data"},
+      {"a frame followed by no other", Join({frame, Bytes(100, 0)}),
+       "no frame header that the next frame confirms"},
+      {"the Info frame, then a frame cut short", Join({InfoFrame(576, 1000), cutFrame}),
+       "after the Xing/Info frame, one frame header, its frame cut short by the end of the data"},
+      {"the Info frame, then junk", Join({InfoFrame(576, 1000), Bytes(500, 0x11)}),
+       "after the Xing/Info frame, no MPEG audio frame header"},
+      {"fewer samples than the gap", Join({InfoFrame(576, 1200, false, "Info", 1), frame}),
+       "fewer samples than the encoder gap"},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = ReadMpeg(c.file);
+    EXPECT_EQ(r.open, kInvalidFile) << c.name;
+    EXPECT_EQ(r.refusal, c.refusal) << c.name;
   }
 }
 
