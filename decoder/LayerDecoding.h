@@ -13,7 +13,7 @@ namespace audio {
 constexpr i32 kFrameCutShort = 0;
 // A Layer III frame whose main data begins in bytes the reservoir never
 // received (the first frames after starting in the middle of a stream):
-// decoding it would give noise, so it is passed over.
+// decoding it would give noise, so it is passed over or is silence.
 constexpr i32 kSkipFrame = -1;
 // A whole frame whose fields do not fit it: it is replaced by silence.
 constexpr i32 kDamagedFrame = -2;

@@ -232,7 +232,7 @@ i32 MpegAudioDecoder::DecodeSubbands(SubbandFrame* frame, bool fill, int bufferC
         samples = layer3_.Decode(*input_, header_, frame_.frameBytes, plan, mixToMono_, frame);
         break;
     }
-    if (samples == kSkipFrame && framesOut_ == 0) continue;
+    if (samples == kSkipFrame && framesOut_ == 0 && !keepLeadingFrames_) continue;
     if (samples == kFrameCutShort) {
       if (frame_.length < frame_.frameBytes) return 0;
       samples = kDamagedFrame;

@@ -46,8 +46,9 @@ class MpegAudioDecoder {
   // frame that cannot be decoded (fields that need more bits than the frame
   // holds, invalid Layer III side information, main data lost to damage) is
   // silence of its length too. At the start of the input, Layer III frames
-  // whose main data begins before the first byte read would decode as noise
-  // and are passed over.
+  // whose main data begins before the first byte read would decode as noise:
+  // they are passed over, as the standard's reference decoder does, or are
+  // silence of their length with SetKeepLeadingFrames.
   //
   // `channels` is null, or `bufferCount` pointers to room for
   // kMaxFrameSamples floats each. With null nothing is written and no filter
@@ -76,6 +77,12 @@ class MpegAudioDecoder {
   // Gives how many samples per channel the passes after it yield more (or,
   // negative, fewer) than the pass just made.
   i64 SetAnnouncedFrames(u64 frames);
+
+  // With `keep` set, the Layer III frames at the start whose main data lies
+  // before the input's first byte come out as silence of their length, so
+  // that the frames after them keep their place in time, as players have
+  // them; without, they are passed over. Holds until changed; a Restart keeps it.
+  void SetKeepLeadingFrames(bool keep) { keepLeadingFrames_ = keep; }
 
   // With `mix` set, a stereo frame comes out as one channel, the mean of its
   // two, mixed before the synthesis filter bank: the filter bank is linear,
@@ -119,6 +126,7 @@ class MpegAudioDecoder {
   ChannelPlan PlanChannels(int outCount) const;
 
   bool mixToMono_ = false;
+  bool keepLeadingFrames_ = false;
   const char* streamType_ = nullptr;
   i32 sampleRate_ = 0;
   i32 maxChannels_ = 0;

@@ -11,6 +11,48 @@
 #include "formats/mpeg/XingHeader.h"
 
 namespace audio {
+namespace {
+
+// The length of a frame with header `h`; 0 for free format, whose frames
+// carry none.
+u64 FrameLength(const FrameHeader& h) {
+  if (h.bitrateIndex == 0 || h.SampleRateHz() == 0) return 0;
+  const u64 slotBytes = h.layer == 1 ? 4 : 1;
+  const u64 slots = static_cast<u64>(h.SamplesPerFrame()) / (8 * slotBytes) *
+                    static_cast<u64>(h.BitrateKbps()) * 1000 / static_cast<u64>(h.SampleRateHz());
+  return slots * slotBytes + (h.padding ? slotBytes : 0);
+}
+
+// Why the decoder found no frame in `input`: no frame header at all, a first
+// frame that the end of the data cuts short, or headers that no frame after
+// them confirms. Reads the input once more, from its start.
+const char* WhyNoFrame(BitStreamInput& input) {
+  input.Reset();
+  u8 block[4096];
+  u32 window = 0;
+  u64 offset = 0;
+  u64 firstEnd = 0;  // where the first header's frame ends; 0 before one is seen
+  bool seen = false;
+  for (u32 n; (n = input.ReadBytes(block, sizeof block)) > 0;) {
+    for (u32 i = 0; i < n && !seen; ++i) {
+      window = (window << 8) | block[i];
+      FrameHeader header;
+      if (offset + i >= 3 && (window & 0xFFE00000u) == 0xFFE00000u &&
+          UnpackFrameHeader(window & 0x1FFFFFu, &header)) {
+        seen = true;
+        const u64 length = FrameLength(header);
+        firstEnd = length > 0 ? offset + i - 3 + length : 0;
+      }
+    }
+    offset += n;
+  }
+  input.Reset();
+  if (!seen) return "no MPEG audio frame header";
+  if (firstEnd > offset) return "one frame header, its frame cut short by the end of the data";
+  return "no frame header that the next frame confirms";
+}
+
+}  // namespace
 
 MpegFileReader::MpegFileReader(FileHandle file, const char* path, const FileFormatDesc* desc)
     : FileReaderSource(file, path, desc),
@@ -36,6 +78,9 @@ void MpegFileReader::CreateDecoder() {
     input_.reset(new (std::nothrow) FileBitStream(file(), regionStart_, regionLength_));
   }
   if (input_) decoder_.reset(new (std::nothrow) MpegAudioDecoder(input_.get()));
+  // A stream cut from a longer one starts with frames whose main data was
+  // left behind: they stay in the time line, as silence, as players keep them.
+  if (decoder_) decoder_->SetKeepLeadingFrames(true);
 }
 
 void MpegFileReader::FindAudioRegion() {
@@ -86,15 +131,18 @@ ResultCode MpegFileReader::Open() {
   }
 
   u64 total = 0;
+  u64 found = 0;
   u32 largest = 1;
   for (;;) {
     const i32 n = decoder_->DecodeFrame(nullptr, false, 0);
     if (n <= 0) break;
     total += static_cast<u32>(n);
+    ++found;
     if (static_cast<u32>(n) > largest) largest = static_cast<u32>(n);
   }
   // The stream ended where a read failed, not where the file does.
   if (input_->ReadError() != 0) return ReadFailed(input_->ReadError());
+  bool reachesEnd = true;
   if (xingGap_.announcedFrames > 0) {
     // Damage in a stream that counts its frames: the count tells how many
     // the gaps lost. The header's frame is one of those decoded unless it
@@ -102,15 +150,31 @@ ResultCode MpegFileReader::Open() {
     const u64 expected = u64{xingGap_.announcedFrames} + (headerFrameSkipped_ ? 0 : 1);
     const i64 change = decoder_->SetAnnouncedFrames(expected);
     total = change < 0 && static_cast<u64>(-change) > total ? 0 : total + static_cast<u64>(change);
+    // The frames that the count gave the gaps are the stream's too.
+    const i64 frameChange = change / static_cast<i64>(largest);
+    found = frameChange < 0 && static_cast<u64>(-frameChange) > found
+                ? 0
+                : found + static_cast<u64>(frameChange);
+    reachesEnd = found >= expected;
   }
+  // The padding lies at the end the header announces: a stream cut short of
+  // it (a broken download) ends in audio, and loses only its start.
+  const u64 gap = reachesEnd ? gapSamples_ : leadingSkip_;
   const i32 streamChannels = decoder_->maxChannels();
   const i32 streamRate = decoder_->sampleRate();
-  if (total <= gapSamples_ || streamChannels < 1 || streamRate < 1) {
-    SetRefusal(total == 0 ? "no frame header that the next frame confirms"
-                          : "fewer samples than the encoder gap");
+  if (total <= gap || streamChannels < 1 || streamRate < 1) {
+    if (found > 0) {
+      SetRefusal(total == 0 ? "frames, but none that decodes"
+                            : "fewer samples than the encoder gap");
+    } else {
+      // The frame that holds the Xing/Info header was cut away before the
+      // search.
+      SetRefusal("%s%s", headerFrameSkipped_ ? "after the Xing/Info frame, " : "",
+                 WhyNoFrame(*input_));
+    }
     return kInvalidFile;
   }
-  total -= gapSamples_;
+  total -= gap;
   // Longer streams than a length can say are cut where the length ends.
   if (total >= kUnknownLength) total = kUnknownLength - 1;
 

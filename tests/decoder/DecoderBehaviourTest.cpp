@@ -225,5 +225,45 @@ TEST(DecoderBehaviour, FramesWhoseMainDataIsMissingArePassedOver) {
   }
 }
 
+TEST(DecoderBehaviour, FramesWhoseMainDataIsMissingKeepTheirPlaceWhenAsked) {
+  // The same cut stream, its first frames kept as silence: the frames after
+  // them sit where they sat in the uncut stream, one frame after the cut each.
+  const Bytes stream = VectorBytes("l3-hecommon");
+  const DecodedStream full = DecodeBytes(stream);
+  const std::vector<std::size_t> starts = FrameStarts(stream);
+  const std::size_t firstKept = 3;
+  const Bytes cutStream(stream.begin() + static_cast<std::ptrdiff_t>(starts[firstKept]),
+                        stream.end());
+  const std::size_t passedOver =
+      full.frameSamples.size() - firstKept - DecodeBytes(cutStream).frameSamples.size();
+  ASSERT_GE(passedOver, 1u);
+
+  const auto decodeKeeping = [&](bool withBuffers) {
+    MemoryBitStream input(cutStream);
+    MpegAudioDecoder decoder(&input);
+    decoder.SetKeepLeadingFrames(true);
+    DecodedStream first = DecodeAll(decoder, withBuffers);
+    // A Restart keeps the setting.
+    decoder.Restart();
+    EXPECT_EQ(DecodeAll(decoder, withBuffers).channels, first.channels);
+    return first;
+  };
+  const DecodedStream kept = decodeKeeping(true);
+  ASSERT_EQ(kept.frameSamples.size(), full.frameSamples.size() - firstKept);
+  EXPECT_EQ(decodeKeeping(false).frameSamples, kept.frameSamples);
+
+  const std::size_t offset = firstKept * 1152;
+  ASSERT_EQ(kept.Length() + offset, full.Length());
+  const std::size_t silent = passedOver * 1152;
+  const std::size_t settled = silent + 576 + 15 * 32;
+  for (int c = 0; c < 2; ++c) {
+    for (std::size_t i = 0; i < silent; ++i) ASSERT_EQ(kept.channels[c][i], 0.0f) << i;
+    EXPECT_TRUE(std::equal(full.channels[c].begin() + static_cast<std::ptrdiff_t>(offset + settled),
+                           full.channels[c].end(),
+                           kept.channels[c].begin() + static_cast<std::ptrdiff_t>(settled)))
+        << "channel " << c;
+  }
+}
+
 }  // namespace
 }  // namespace audio::test

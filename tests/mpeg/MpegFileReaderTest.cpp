@@ -28,6 +28,7 @@ struct ReadResult {
   std::vector<std::vector<float>> samples;
   u32 largestBlock = 0;
   std::string tags[kTagCount];
+  std::string refusal;
 
   size_t length() const { return samples.empty() ? 0 : samples[0].size(); }
 };
@@ -49,7 +50,10 @@ ReadResult ReadMpeg(const Bytes& file, int descIndex = kMp3Desc,
   for (int i = 0; i < kTagCount; ++i) {
     if (const char* tag = reader->GetTag(i)) result.tags[i] = tag;
   }
-  if (Failed(result.open)) return result;
+  if (Failed(result.open)) {
+    result.refusal = reader->refusal();
+    return result;
+  }
   const StreamFormat format = reader->GetFormat();
   result.frames = format.frames;
   result.channels = format.channels;
@@ -196,15 +200,33 @@ TEST(MpegFileReaderTest, InfoFrameGapOnSilence) {
   };
   const Case cases[] = {
       // The Info frame itself is not audio: 10 frames remain.
-      {"delay 576, padding 1000", Join({InfoFrame(576, 1000), SilentFrames(10)}), kOk,
-       10 * kFrameSamples - 1576},
-      {"Xing, mono", Join({InfoFrame(576, 1000, true, "Xing"), SilentFrames(3, true)}), kOk,
+      {"delay 576, padding 1000", Join({InfoFrame(576, 1000, false, "Info", 10), SilentFrames(10)}),
+       kOk, 10 * kFrameSamples - 1576},
+      {"Xing, mono", Join({InfoFrame(576, 1000, true, "Xing", 3), SilentFrames(3, true)}), kOk,
        3 * kFrameSamples - 1576},
-      {"no gap announced", Join({InfoFrame(0, 0), SilentFrames(2)}), kOk, 2 * kFrameSamples},
-      {"gap of 1776 over 1152 samples", Join({InfoFrame(576, 1200), SilentFrames(1)}), kInvalidFile,
-       0},
-      {"gap equal to the samples", Join({InfoFrame(576, 576), SilentFrames(1)}), kInvalidFile, 0},
+      {"no gap announced", Join({InfoFrame(0, 0, false, "Info", 2), SilentFrames(2)}), kOk,
+       2 * kFrameSamples},
+      {"more frames than announced",
+       Join({InfoFrame(576, 1000, false, "Info", 5), SilentFrames(10)}), kOk,
+       10 * kFrameSamples - 1576},
+      {"gap of 1776 over 1152 samples",
+       Join({InfoFrame(576, 1200, false, "Info", 1), SilentFrames(1)}), kInvalidFile, 0},
+      {"gap equal to the samples", Join({InfoFrame(576, 576, false, "Info", 1), SilentFrames(1)}),
+       kInvalidFile, 0},
       {"only the Info frame", InfoFrame(576, 1000), kNoAudioData, 0},
+      // Cut short of the frames the header announces, the stream ends in
+      // audio: only the start is dropped, the encoder delay and the
+      // decoder's (or the padding, when that is shorter).
+      {"10 of 100 frames", Join({InfoFrame(576, 1000), SilentFrames(10)}), kOk,
+       10 * kFrameSamples - 576 - 529},
+      {"2 of 195 frames", Join({InfoFrame(576, 1000, false, "Info", 195), SilentFrames(2)}), kOk,
+       2 * kFrameSamples - 576 - 529},
+      {"1 of 100 frames, padding 1200", Join({InfoFrame(576, 1200), SilentFrames(1)}), kOk,
+       kFrameSamples - 576 - 529},
+      {"2 of 100 frames, padding below the decoder delay",
+       Join({InfoFrame(576, 100), SilentFrames(2)}), kOk, 2 * kFrameSamples - 576 - 100},
+      {"1 of 100 frames, nothing after the start", Join({InfoFrame(1000, 1000), SilentFrames(1)}),
+       kInvalidFile, 0},
   };
   for (const Case& c : cases) {
     const ReadResult r = ReadMpeg(c.file);
@@ -213,6 +235,34 @@ TEST(MpegFileReaderTest, InfoFrameGapOnSilence) {
     EXPECT_EQ(r.frames, c.frames) << c.name;
     EXPECT_EQ(r.run, kOk) << c.name;
     EXPECT_EQ(r.length(), c.frames) << c.name;
+  }
+}
+
+TEST(MpegFileReaderTest, RefusalSaysWhyNoAudioWasFound) {
+  const Bytes frame = SilentFrame();
+  const Bytes cutFrame(frame.begin(), frame.begin() + 200);
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"no frame header", Bytes(3000, 0x5A), "no MPEG audio frame header"},
+      {"a frame the file end cuts", cutFrame,
+       "one frame header, its frame cut short by the end of the data"},
+      {"a frame followed by no other", Join({frame, Bytes(100, 0)}),
+       "no frame header that the next frame confirms"},
+      {"the Info frame, then a frame cut short", Join({InfoFrame(576, 1000), cutFrame}),
+       "after the Xing/Info frame, one frame header, its frame cut short by the end of the data"},
+      {"the Info frame, then junk", Join({InfoFrame(576, 1000), Bytes(500, 0x11)}),
+       "after the Xing/Info frame, no MPEG audio frame header"},
+      {"fewer samples than the gap", Join({InfoFrame(576, 1200, false, "Info", 1), frame}),
+       "fewer samples than the encoder gap"},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = ReadMpeg(c.file);
+    EXPECT_EQ(r.open, kInvalidFile) << c.name;
+    EXPECT_EQ(r.refusal, c.refusal) << c.name;
   }
 }
 
@@ -241,7 +291,9 @@ TEST(MpegFileReaderTest, GapDropsEncoderAndDecoderDelayAtTheStartAndPaddingAtThe
       {576, 100, 676},
   };
   for (const Case& c : cases) {
-    const ReadResult r = ReadMpeg(Join({InfoFrame(c.delay, c.padding), stream}));
+    // The header announces the frames the stream holds.
+    const ReadResult r = ReadMpeg(
+        Join({InfoFrame(c.delay, c.padding, false, "Info", plain.frames / kFrameSamples), stream}));
     ASSERT_EQ(r.open, kOk);
     const u32 expected = plain.frames - c.delay - c.padding;
     EXPECT_EQ(r.frames, expected) << c.delay << "/" << c.padding;
@@ -250,6 +302,19 @@ TEST(MpegFileReaderTest, GapDropsEncoderAndDecoderDelayAtTheStartAndPaddingAtThe
       const std::vector<float> want(plain.samples[ch].begin() + c.firstSample,
                                     plain.samples[ch].begin() + c.firstSample + expected);
       EXPECT_EQ(r.samples[ch], want) << c.delay << "/" << c.padding << " channel " << ch;
+    }
+    // The same stream with a header that announces more frames than it
+    // holds (a file cut short) keeps its end: the start is dropped as before.
+    const ReadResult cut = ReadMpeg(Join(
+        {InfoFrame(c.delay, c.padding, false, "Info", plain.frames / kFrameSamples + 7), stream}));
+    ASSERT_EQ(cut.open, kOk);
+    const u32 kept = plain.frames - c.firstSample;
+    EXPECT_EQ(cut.frames, kept) << c.delay << "/" << c.padding;
+    ASSERT_EQ(cut.length(), kept) << c.delay << "/" << c.padding;
+    for (u32 ch = 0; ch < cut.channels; ++ch) {
+      const std::vector<float> want(plain.samples[ch].begin() + c.firstSample,
+                                    plain.samples[ch].end());
+      EXPECT_EQ(cut.samples[ch], want) << c.delay << "/" << c.padding << " channel " << ch;
     }
   }
 }

@@ -133,12 +133,13 @@ inline Bytes SilentFrames(int count, bool mono = false) {
 }
 
 // A frame that carries an Info header (flags: frames and bytes) with LAME's
-// extension giving `delay` and `padding`.
+// extension giving `delay` and `padding`; the header announces `frames`
+// frames after its own.
 inline Bytes InfoFrame(std::uint32_t delay, std::uint32_t padding, bool mono = false,
-                       const char* marker = "Info") {
+                       const char* marker = "Info", std::uint32_t frames = 100) {
   Bytes frame = SilentFrame(mono);
   std::uint32_t at = mono ? 21 : 36;
-  const Bytes header = Join({Str(marker), Be32(3), Be32(100), Be32(100 * kFrameBytes)});
+  const Bytes header = Join({Str(marker), Be32(3), Be32(frames), Be32(frames * kFrameBytes)});
   std::copy(header.begin(), header.end(), frame.begin() + at);
   at += static_cast<std::uint32_t>(header.size());
   const Bytes version = Str("LAME3.100");
