@@ -405,6 +405,9 @@ def main():
     files = list_files(sets)
     if args.only:
         files = [f for f in files if args.only in f[0]]
+    if not files:
+        print("no file to compare")
+        return 1
     table = read_table(args.table)
     os.makedirs(args.scratch, exist_ok=True)
 
