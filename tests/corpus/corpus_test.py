@@ -437,6 +437,8 @@ def main():
         if listed is None:
             if differences:
                 failures.append(f"NEW DIFFERENCE  {name}: {shown} ({note})")
+            elif note == "refused by all":
+                counts["refused by all"] = counts.get("refused by all", 0) + 1
             else:
                 counts["agree"] += 1
             continue
