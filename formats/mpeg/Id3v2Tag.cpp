@@ -330,7 +330,8 @@ class FrameWalker {
   void Walk(u64 position, u64 end);
 
  private:
-  bool FrameStartsAt(u64 position, u64 end);
+  enum Landing { kNowhere, kPadding, kFrameStart };
+  Landing LandingAt(u64 position, u64 end);
   u32 Version4Size(u64 position, const u8* header, u64 end);
   void ReadReplayGain(u64 data);
   void ReadTextFrame(const char* id, const FrameEntry& entry, u64 data, u32 size,
@@ -347,29 +348,35 @@ class FrameWalker {
   CommentRank commentRank_ = kNoComment;
 };
 
-// Whether a frame header, the padding or the end of the frames lies at
-// `position`.
-bool FrameWalker::FrameStartsAt(u64 position, u64 end) {
-  if (position == end) return true;
-  if (position > end) return false;
+// What lies at `position`: a frame header or the end of the frames, the
+// padding (a zero byte), or neither.
+FrameWalker::Landing FrameWalker::LandingAt(u64 position, u64 end) {
+  if (position == end) return kFrameStart;
+  if (position > end) return kNowhere;
   u8 id[4] = {};
   const u32 want = end - position < 4 ? static_cast<u32>(end - position) : 4;
-  if (platform::ReadAt(file_, position, id, want, readError_) != want) return false;
-  if (id[0] == 0) return true;
-  if (want < 4) return false;
+  if (platform::ReadAt(file_, position, id, want, readError_) != want) return kNowhere;
+  if (id[0] == 0) return kPadding;
+  if (want < 4) return kNowhere;
   for (u8 c : id) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return kNowhere;
   }
-  return true;
+  return kFrameStart;
 }
 
 // A version 2.4 frame size is syncsafe, but iTunes wrote plain ones: the
-// plain reading is taken when only it leads to the next frame.
+// plain reading is taken when it leads to the next frame and the syncsafe
+// one does not (a zero byte inside a frame's data only looks like padding).
 u32 FrameWalker::Version4Size(u64 position, const u8* header, u64 end) {
   const u32 syncsafe = ReadSyncsafe32(header + 4);
   const u32 plain = ReadBe32(header + 4);
-  if (plain == syncsafe || FrameStartsAt(position + 10 + u64{syncsafe}, end)) return syncsafe;
-  return FrameStartsAt(position + 10 + u64{plain}, end) ? plain : syncsafe;
+  if (plain == syncsafe) return syncsafe;
+  const Landing bySyncsafe = LandingAt(position + 10 + u64{syncsafe}, end);
+  if (bySyncsafe == kFrameStart) return syncsafe;
+  const Landing byPlain = LandingAt(position + 10 + u64{plain}, end);
+  if (byPlain == kFrameStart) return plain;
+  if (bySyncsafe == kNowhere && byPlain == kPadding) return plain;
+  return syncsafe;
 }
 
 void FrameWalker::Walk(u64 position, u64 end) {
