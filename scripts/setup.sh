@@ -63,6 +63,12 @@ packages+=(pkg-config file lintian)
 # to sshd instances on the loopback address, and a one-node Slurm cluster.
 packages+=(parallel openssh-server openssh-client slurm-wlm munge)
 
+# The corpus test compares audioconv with libsndfile (through its Python
+# module) and mutagen on files other projects collected: CPython's and
+# SciPy's come with these packages, taglib's and Audio::Scan's with their
+# source packages (below).
+packages+=(python3-mutagen python3-soundfile python3-numpy python3-scipy libpython3.11-testsuite)
+
 # The Windows build compiles the encoder libraries it ships from Debian's
 # source packages of lame and twolame (apt-get source needs dpkg-source, in
 # dpkg-dev, and deb-src entries: below).
@@ -72,6 +78,36 @@ packages+=(dpkg-dev)
 if [[ $selection == demo ]]; then
   packages=(g++ make cmake libmp3lame-dev libtwolame-dev)
 fi
+
+# The corpus test's files from source packages, unpacked outside the source
+# tree (AUDIO_CORPUS_DIR; the build's cache variable of that name must
+# match). Only the upstream tarballs hold test files.
+corpus_dir=${AUDIO_CORPUS_DIR:-/var/cache/audio-corpus}
+corpus_sources=(libaudio-scan-perl taglib)
+corpus_missing() {
+  [[ $selection == demo ]] && return 1
+  ! compgen -G "$corpus_dir/Audio-Scan-*/t" >/dev/null ||
+    ! compgen -G "$corpus_dir/taglib-*/tests/data" >/dev/null
+}
+fetch_corpus() {
+  corpus_missing || return 0
+  echo "setup.sh: fetching the corpus test's files into $corpus_dir"
+  run mkdir -p "$corpus_dir"
+  # apt-get checks every file against the archive's lists; a Debian part
+  # that the mirror lacks does not matter when the upstream tarball came.
+  (
+    [[ $mode == dry-run ]] || cd "$corpus_dir"
+    run apt-get source -q --download-only "${corpus_sources[@]}"
+  ) || true
+  local tarball
+  for tarball in "$corpus_dir"/libaudio-scan-perl_*.orig.tar.* "$corpus_dir"/taglib_*.orig.tar.*; do
+    [[ -f "$tarball" ]] && run tar -xf "$tarball" -C "$corpus_dir"
+  done
+  if [[ $mode != dry-run ]] && corpus_missing; then
+    echo "setup.sh: the corpus test's files could not be fetched; that test will be skipped" >&2
+  fi
+  return 0
+}
 
 # One dpkg-query for all packages: "name status" per line.
 declare -A status=()
@@ -179,12 +215,13 @@ if [[ $selection != demo ]] && ! has_deb_src; then
   need_deb_src=1
 fi
 
-if [[ ${#missing[@]} -eq 0 && $need_i386 -eq 0 && $need_deb_src -eq 0 ]]; then
+if [[ ${#missing[@]} -eq 0 && $need_i386 -eq 0 && $need_deb_src -eq 0 ]] && ! corpus_missing; then
   echo "setup.sh: everything is installed"
   exit 0
 fi
 
 if [[ $mode == check ]]; then
+  corpus_missing && echo "setup.sh: the corpus test's files are missing from $corpus_dir"
   [[ $need_i386 -eq 1 ]] && echo "setup.sh: the i386 architecture is not enabled"
   [[ $need_deb_src -eq 1 ]] && echo "setup.sh: apt has no deb-src entries"
   [[ ${#missing[@]} -gt 0 ]] && echo "setup.sh: missing: ${missing[*]}"
@@ -238,6 +275,7 @@ apt_install() {
 }
 
 if [[ ${#missing[@]} -eq 0 ]]; then
+  fetch_corpus
   echo "setup.sh: done"
   exit 0
 fi
@@ -247,4 +285,5 @@ if ! apt_install; then
   run apt-get update -q
   apt_install
 fi
+fetch_corpus
 echo "setup.sh: done"

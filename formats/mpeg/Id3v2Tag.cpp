@@ -7,6 +7,8 @@
 #include <new>
 
 #include "formats/mpeg/Genres.h"
+#include "formats/mpeg/Id3Genre.h"
+#include "formats/mpeg/Id3Text.h"
 #include "formats/mpeg/TagBytes.h"
 
 namespace audio {
@@ -21,8 +23,6 @@ constexpr u8 kFooterFlag = 0x10;
 // from the file cannot ask for unbounded memory.
 constexpr u32 kMaxFrameTextBytes = 1u << 20;
 constexpr u32 kReplayGainBytes = 8;
-
-enum TextEncoding : u8 { kLatin1 = 0, kUtf16WithBom = 1, kUtf16BigEndian = 2, kUtf8 = 3 };
 
 // The frames whose texts become tags, with their version 2.2 identifiers
 // (empty where version 2.2 has no such frame).
@@ -61,209 +61,6 @@ const FrameEntry* FindShortFrame(const u8* id) {
     if (entry.shortId[0] != '\0' && std::memcmp(entry.shortId, id, 3) == 0) return &entry;
   }
   return nullptr;
-}
-
-bool IsWide(u8 encoding) {
-  return encoding == kUtf16WithBom || encoding == kUtf16BigEndian;
-}
-
-// The offset just after the zero terminator of the field at the start of
-// `p` (one zero byte, or one zero code unit on a unit boundary), or `size`
-// when the field runs to the end.
-u32 FieldEnd(u8 encoding, const u8* p, u32 size) {
-  if (IsWide(encoding)) {
-    for (u32 i = 0; i + 1 < size; i += 2) {
-      if (p[i] == 0 && p[i + 1] == 0) return i + 2;
-    }
-    return size;
-  }
-  const void* zero = std::memchr(p, 0, size);
-  return zero != nullptr ? static_cast<u32>(static_cast<const u8*>(zero) - p) + 1 : size;
-}
-
-// Writes code point `c` as UTF-8 at `out` and gives the bytes written.
-u32 PutUtf8(u32 c, char* out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (c >> 18));
-  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
-}
-
-// Room DecodeText needs for a field of `size` bytes: UTF-16 turned into
-// UTF-8 takes at most three bytes for every two.
-u32 DecodedTextRoom(u32 size) {
-  return size + size / 2 + 4;
-}
-
-// Converts one text field to narrow bytes in `out` (DecodedTextRoom(size)
-// bytes) and gives its length. 8-bit encodings are copied as they are (UTF-8
-// is not converted). UTF-16 ends at a zero unit; a text whose units all fit a
-// byte becomes those bytes, any other text becomes UTF-8 (an unpaired
-// surrogate becomes U+FFFD).
-u32 DecodeText(u8 encoding, const u8* p, u32 size, char* out) {
-  if (!IsWide(encoding)) {
-    const void* zero = std::memchr(p, 0, size);
-    const u32 n = zero != nullptr ? static_cast<u32>(static_cast<const u8*>(zero) - p) : size;
-    std::memcpy(out, p, n);
-    return n;
-  }
-  bool bigEndian = encoding == kUtf16BigEndian;
-  if (encoding == kUtf16WithBom && size >= 2) {
-    // A field without its byte-order mark keeps its first character.
-    if (p[0] == 0xFE && p[1] == 0xFF) {
-      bigEndian = true;
-      p += 2;
-      size -= 2;
-    } else if (p[0] == 0xFF && p[1] == 0xFE) {
-      p += 2;
-      size -= 2;
-    }
-  }
-  auto unitAt = [&](u32 i) -> u32 { return bigEndian ? ReadBe16(p + i) : ReadLe16(p + i); };
-  u32 units = 0;
-  bool fitsBytes = true;
-  for (; 2 * units + 1 < size; ++units) {
-    const u32 unit = unitAt(2 * units);
-    if (unit == 0) break;
-    if (unit > 0xFF) fitsBytes = false;
-  }
-  u32 n = 0;
-  if (fitsBytes) {
-    for (u32 i = 0; i < units; ++i) out[n++] = static_cast<char>(unitAt(2 * i));
-    return n;
-  }
-  for (u32 i = 0; i < units; ++i) {
-    u32 c = unitAt(2 * i);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
-      const u32 low = unitAt(2 * (i + 1));
-      if (low >= 0xDC00 && low < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-    n += PutUtf8(c, out + n);
-  }
-  return n;
-}
-
-// Whether SetTag keeps anything of the text: a byte above the blank before
-// the first zero.
-bool HasVisibleText(const char* text, u32 length) {
-  for (u32 i = 0; i < length && text[i] != '\0'; ++i) {
-    if (static_cast<unsigned char>(text[i]) > 0x20) return true;
-  }
-  return false;
-}
-
-// Undoes unsynchronisation in place (every FF 00 loses its 00) and gives the
-// new length.
-u32 Resynchronise(u8* bytes, u32 length) {
-  u32 n = 0;
-  for (u32 i = 0; i < length; ++i) {
-    bytes[n++] = bytes[i];
-    if (bytes[i] == 0xFF && i + 1 < length && bytes[i + 1] == 0) ++i;
-  }
-  return n;
-}
-
-// The number in a genre reference "(17)" (the text between the
-// parentheses). No digit check, as in the numbers the tag writers produced; a
-// long run only has to stay out of the list without overflowing.
-int GenreNumber(const char* text, u32 length) {
-  int number = 0;
-  for (u32 i = 0; i < length; ++i) {
-    number = number * 10 + (static_cast<unsigned char>(text[i]) - 48);
-    if (number > kGenreCount || number < 0) number = kGenreCount;
-  }
-  return number;
-}
-
-// Rewrites a genre text in place into the genre it gives and returns the new
-// length. Leading references name list genres: "(17)", "(17)Rock" and
-// "(17)(26)" give "(17)Rock" (the first reference wins, as the first genre
-// does in every reader), "(RX)" and "(CR)" give "Remix" and "Cover". Text
-// after the references refines the genre and is the genre itself when it is
-// not just the list name ("(4)Eurodisco" gives "Eurodisco"); "((" starts a
-// text that begins with "(". A bare number below the list's end is a
-// reference too, as version 2.4 writes it.
-u32 ResolveGenre(char* text, u32 length) {
-  u32 i = 0;
-  int number = -1;
-  const char* word = nullptr;
-  bool referenced = false;
-  while (i < length && text[i] == '(' && !(i + 1 < length && text[i + 1] == '(')) {
-    u32 close = i + 1;
-    while (close < length && text[close] != ')') ++close;
-    const char* inside = text + i + 1;
-    const u32 insideLength = close - i - 1;
-    if (!referenced) {
-      if (insideLength == 2 && std::memcmp(inside, "RX", 2) == 0) {
-        word = "Remix";
-      } else if (insideLength == 2 && std::memcmp(inside, "CR", 2) == 0) {
-        word = "Cover";
-      } else {
-        number = GenreNumber(inside, insideLength);
-      }
-      referenced = true;
-    }
-    i = close < length ? close + 1 : close;
-  }
-  if (!referenced) {
-    if (length >= 2 && text[0] == '(' && text[1] == '(') {
-      std::memmove(text, text + 1, length);  // with the zero
-      return length - 1;
-    }
-    u32 digits = 0;
-    while (digits < length && text[digits] >= '0' && text[digits] <= '9') ++digits;
-    if (digits == 0 || digits > 3 || digits != length) return length;
-    const int bare = GenreNumber(text, length);
-    if (GenreName(bare) == nullptr) return length;
-    char genre[kGenreTextSize];
-    FormatGenre(genre, bare, true);
-    const u32 n = static_cast<u32>(std::strlen(genre));
-    std::memcpy(text, genre, n + 1);
-    return n;
-  }
-  while (i < length && text[i] == ' ') ++i;
-  if (i + 1 < length && text[i] == '(' && text[i + 1] == '(') ++i;
-  const char* refinement = text + i;
-  u32 refinementLength = length - i;
-  while (refinementLength > 0 &&
-         static_cast<unsigned char>(refinement[refinementLength - 1]) <= 0x20)
-    --refinementLength;
-  const char* name = word != nullptr ? word : GenreName(number);
-  if (refinementLength > 0 && !(name != nullptr && std::strlen(name) == refinementLength &&
-                                std::memcmp(name, refinement, refinementLength) == 0)) {
-    std::memmove(text, refinement, refinementLength);
-    text[refinementLength] = '\0';
-    return refinementLength;
-  }
-  char genre[kGenreTextSize];
-  if (word != nullptr) {
-    std::snprintf(genre, sizeof genre, "%s", word);
-  } else {
-    FormatGenre(genre, number, true);
-  }
-  const u32 n = static_cast<u32>(std::strlen(genre));
-  std::memcpy(text, genre, n + 1);
-  return n;
 }
 
 // Descriptions under which players keep their own figures in comment frames
@@ -330,7 +127,8 @@ class FrameWalker {
   void Walk(u64 position, u64 end);
 
  private:
-  bool FrameStartsAt(u64 position, u64 end);
+  enum Landing { kNowhere, kPadding, kFrameStart };
+  Landing LandingAt(u64 position, u64 end);
   u32 Version4Size(u64 position, const u8* header, u64 end);
   void ReadReplayGain(u64 data);
   void ReadTextFrame(const char* id, const FrameEntry& entry, u64 data, u32 size,
@@ -347,29 +145,35 @@ class FrameWalker {
   CommentRank commentRank_ = kNoComment;
 };
 
-// Whether a frame header, the padding or the end of the frames lies at
-// `position`.
-bool FrameWalker::FrameStartsAt(u64 position, u64 end) {
-  if (position == end) return true;
-  if (position > end) return false;
+// What lies at `position`: a frame header or the end of the frames, the
+// padding (a zero byte), or neither.
+FrameWalker::Landing FrameWalker::LandingAt(u64 position, u64 end) {
+  if (position == end) return kFrameStart;
+  if (position > end) return kNowhere;
   u8 id[4] = {};
   const u32 want = end - position < 4 ? static_cast<u32>(end - position) : 4;
-  if (platform::ReadAt(file_, position, id, want, readError_) != want) return false;
-  if (id[0] == 0) return true;
-  if (want < 4) return false;
+  if (platform::ReadAt(file_, position, id, want, readError_) != want) return kNowhere;
+  if (id[0] == 0) return kPadding;
+  if (want < 4) return kNowhere;
   for (u8 c : id) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return kNowhere;
   }
-  return true;
+  return kFrameStart;
 }
 
 // A version 2.4 frame size is syncsafe, but iTunes wrote plain ones: the
-// plain reading is taken when only it leads to the next frame.
+// plain reading is taken when it leads to the next frame and the syncsafe
+// one does not (a zero byte inside a frame's data only looks like padding).
 u32 FrameWalker::Version4Size(u64 position, const u8* header, u64 end) {
   const u32 syncsafe = ReadSyncsafe32(header + 4);
   const u32 plain = ReadBe32(header + 4);
-  if (plain == syncsafe || FrameStartsAt(position + 10 + u64{syncsafe}, end)) return syncsafe;
-  return FrameStartsAt(position + 10 + u64{plain}, end) ? plain : syncsafe;
+  if (plain == syncsafe) return syncsafe;
+  const Landing bySyncsafe = LandingAt(position + 10 + u64{syncsafe}, end);
+  if (bySyncsafe == kFrameStart) return syncsafe;
+  const Landing byPlain = LandingAt(position + 10 + u64{plain}, end);
+  if (byPlain == kFrameStart) return plain;
+  if (bySyncsafe == kNowhere && byPlain == kPadding) return plain;
+  return syncsafe;
 }
 
 void FrameWalker::Walk(u64 position, u64 end) {

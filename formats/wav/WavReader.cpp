@@ -45,6 +45,7 @@ ResultCode WavReader::Open() {
   frames = 0;
   cues_ = CueTable();
   rf64_ = false;
+  walkedPastRiff_ = false;
   ds64_ = Ds64();
   const i64 size = platform::FileSize(file());
   fileSize_ = size > 0 ? static_cast<u64>(size) : 0;
@@ -74,10 +75,12 @@ ResultCode WavReader::Open() {
   return kOk;
 }
 
-ResultCode WavReader::WalkChunks(u64 start, u64 end, int depth) {
+ResultCode WavReader::WalkChunks(u64 start, u64 end, int depth, u64* stop) {
   if (end > fileSize_) end = fileSize_;
   u64 pos = start;
+  if (stop != nullptr) *stop = start;
   while (pos + kChunkHeaderBytes < end) {
+    if (stop != nullptr) *stop = pos;
     u8 header[kChunkHeaderBytes];
     if (ReadAt(pos, header, kChunkHeaderBytes) != kChunkHeaderBytes) return kOk;
     const u32 id = ReadLe32(header);
@@ -89,8 +92,11 @@ ResultCode WavReader::WalkChunks(u64 start, u64 end, int depth) {
     // An RF64 chunk spans the file by its ds64 size, not by its 32-bit one:
     // nothing follows it that is worth a walk.
     if (id == kIdRf64 && rf64_) return kOk;
+    // Nor after a RIFF chunk whose chunks were walked to the file end.
+    if (id == kIdRiff && walkedPastRiff_) return kOk;
     pos = next;
   }
+  if (stop != nullptr) *stop = pos;
   return kOk;
 }
 
@@ -124,11 +130,25 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u64 size, u64 next, int depth
       return OpenRf64(body);
     case kIdRiff:
     case kIdList: {
+      // The outermost RIFF chunk's form type is read even when its size
+      // claims no room for it (see below).
+      const bool outermost = id == kIdRiff && depth == 0;
       u8 form[4];
-      if (available < 4 || ReadAt(body, form, 4) != 4) return kOk;
+      if ((available < 4 && !outermost) || ReadAt(body, form, 4) != 4) return kOk;
       const u32 type = ReadLe32(form);
       if ((type == kIdWave || type == kIdInfo || type == kIdAdtl) && depth < kMaxListDepth) {
-        return WalkChunks(body + 4, next, depth + 1);
+        u64 stop = next;
+        const ResultCode result = WalkChunks(body + 4, next, depth + 1, &stop);
+        if (Failed(result) || !outermost) return result;
+        // Streaming writers leave the RIFF size at 0 or 8 and never come back
+        // to it. When the chunks inside it give no fmt or no data, those that
+        // follow are walked up to the file end, as libsndfile and ffmpeg do;
+        // a file that opens by its RIFF size stays as it is.
+        if ((bitsPerSample == 0 || dataOffset == 0) && stop < fileSize_) {
+          walkedPastRiff_ = true;
+          return WalkChunks(stop, fileSize_, depth + 1);
+        }
+        return kOk;
       }
       return kOk;
     }

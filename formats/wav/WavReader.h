@@ -20,7 +20,9 @@ class WavReader : public FileReaderSource {
   u16 formatTag() const { return formatTag_; }
 
  private:
-  ResultCode WalkChunks(u64 start, u64 end, int depth);
+  // Walks the chunks in [start, end); `stop` receives the offset where the
+  // walk ended (the end of the last chunk, which may lie past `end`).
+  ResultCode WalkChunks(u64 start, u64 end, int depth, u64* stop = nullptr);
   ResultCode HandleChunk(u32 id, u64 pos, u64 size, u64 next, int depth);
   ResultCode OpenRf64(u64 body);
   ResultCode ReadFmt(u64 body, u32 available);
@@ -38,6 +40,9 @@ class WavReader : public FileReaderSource {
   u64 dataBytes_ = 0;
   CueTable cues_;
   bool rf64_ = false;
+  // The RIFF size was too small for the chunks, which were walked to the
+  // file end.
+  bool walkedPastRiff_ = false;
   Ds64 ds64_;
 };
 

@@ -184,18 +184,56 @@ TEST(WavReader, SkipsThePadByteOfOddChunks) {
 }
 
 TEST(WavReader, DoesNotReadAHeaderThatEndsExactlyAtItsParentsEnd) {
-  // The RIFF size leaves exactly 8 bytes for a data chunk header behind fmt.
-  Bytes body;
-  PutText(body, "WAVE");
-  Append(body, Fmt(1, 1, 8000, 16));
-  PutText(body, "data");
-  PutLe32(body, 4);
-  Bytes file;
-  PutText(file, "RIFF");
-  PutLe32(file, static_cast<u32>(body.size()));
-  Append(file, body);
-  Append(file, Pcm16({1, 2}));
-  EXPECT_EQ(OpenWavBytes(file).result, kNoAudioData);
+  // The list's size leaves exactly 8 bytes for an INAM header; its text and
+  // what follows are read at the RIFF level, where they are a junk chunk.
+  Bytes info;
+  PutText(info, "INFO");
+  PutText(info, "INAM");
+  PutLe32(info, 8);
+  Bytes chunks = Fmt(1, 1, 8000, 16);
+  Append(chunks, RawChunk("LIST", static_cast<u32>(info.size()), info));
+  Append(chunks, RawChunk("junk", 0, {}));
+  Append(chunks, Chunk("data", Pcm16({1, 2})));
+  OpenedWav wav = OpenWavBytes(Wave(chunks), "plain.wav");
+  ASSERT_EQ(wav.result, kOk);
+  EXPECT_EQ(wav.reader->frames, 2u);
+  EXPECT_EQ(TagText(wav.reader.get(), kTagTitle), "plain");
+}
+
+// Streaming writers leave the RIFF size at 0 or 8: the chunks after it are
+// walked to the file end, as libsndfile and ffmpeg do.
+TEST(WavReader, WalksToTheFileEndWhenTheRiffSizeIsTooSmallForItsChunks) {
+  Bytes chunks = Fmt(1, 2, 8000, 16);
+  PutText(chunks, "data");
+  PutLe32(chunks, 0);  // runs to the file end
+  Append(chunks, Pcm16({1, 2, 3, 4, 5, 6}));
+  const u32 fmtEnd = 4 + 24;
+  const u32 dataHeaderEnd = fmtEnd + 8;
+  struct Case {
+    const char* what;
+    u32 riffSize;
+  };
+  const Case cases[] = {
+      {"RIFF size 0", 0},
+      {"RIFF size 8", 8},
+      {"RIFF size ends inside fmt", 10},
+      {"RIFF size ends after fmt", fmtEnd},
+      {"RIFF size ends right after the data header", dataHeaderEnd},
+  };
+  for (const Case& c : cases) {
+    Bytes file = {'R', 'I', 'F', 'F'};
+    PutLe32(file, c.riffSize);
+    PutText(file, "WAVE");
+    Append(file, chunks);
+    OpenedWav wav = OpenWavBytes(file);
+    ASSERT_EQ(wav.result, kOk) << c.what;
+    EXPECT_EQ(wav.reader->channels, 2u) << c.what;
+    EXPECT_EQ(wav.reader->frames, 3u) << c.what;
+    EXPECT_EQ(wav.reader->dataOffset, 12u + dataHeaderEnd - 4) << c.what;
+    CollectingSink sink;
+    EXPECT_EQ(Drain(wav.reader.get(), &sink), kOk) << c.what;
+    EXPECT_EQ(sink.frames(), 3u) << c.what;
+  }
 }
 
 TEST(WavReader, TheFactCountWinsInEitherOrderUnlessItIsZero) {
