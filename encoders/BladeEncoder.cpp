@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "encoders/FullScale.h"
+
 namespace audio {
 namespace {
 
@@ -200,7 +202,7 @@ ResultCode BladeEncoder::Feed(float* const* samples, u32 frames, Quantizer* quan
       for (u32 c = 0; c < channels; ++c) {
         const float* in = samples[c] + done;
         float* out = floatInput.get() + size_t{c} * chunkSamples + fill;
-        for (u32 i = 0; i < count; ++i) out[i] = in[i] * 32768.0f;
+        for (u32 i = 0; i < count; ++i) out[i] = WithinFullScale(in[i]) * 32768.0f;
       }
     } else {
       i16* out = pcmInput.get() + size_t{fill} * channels;

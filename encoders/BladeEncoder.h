@@ -40,8 +40,8 @@ class BladeEncoder final : public EncoderAdapter {
   // Opens the encoder stream and allocates the chunk buffers; the encoded
   // bytes reach the file through Feed and Finish.
   ResultCode Start(platform::FileHandle file) override;
-  // Adds `frames` planar samples of every channel, encoding each full chunk
-  // and appending its bytes to `file`.
+  // Adds `frames` planar samples of every channel (floats limited to full
+  // scale), encoding each full chunk and appending its bytes to `file`.
   ResultCode Feed(float* const* samples, u32 frames, Quantizer* quantizer,
                   platform::FileHandle file) override;
   // Encodes the partial chunk, drains the encoder and closes the stream.
