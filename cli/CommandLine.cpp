@@ -50,6 +50,9 @@ const char kUsage[] =
     "                      them, shared out among the -j conversions of a batch)\n"
     "  -n, --no-clobber    never replace an existing output; such a file is\n"
     "                      skipped, not a failure\n"
+    "  --no-sync           do not flush each output to disk before it takes its\n"
+    "                      name: faster, but a crash or power loss may leave a\n"
+    "                      file reported written incomplete\n"
     "  --from FILE         with -o: also convert the inputs listed in FILE, one\n"
     "                      per line, names as they are (\"-\": standard input)\n"
     "  --from0 FILE        the same with NUL-separated names (find -print0)\n"
@@ -136,6 +139,8 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       options->progress = ProgressMode::kOff;
     } else if (arg == "-n" || arg == "--no-clobber") {
       options->noClobber = true;
+    } else if (arg == "--no-sync") {
+      options->noSync = true;
     } else if (arg == "-o" || arg == "--output-dir") {
       const char* dir = value("a folder");
       if (dir == nullptr) return false;

@@ -47,8 +47,9 @@ class BladeEncoder final : public EncoderAdapter {
   // Encodes the partial chunk, drains the encoder and closes the stream.
   ResultCode Finish(platform::FileHandle file) override;
   // Lets the library complete the closed file at `path`, if it can; fails
-  // only when the library reports that it could not write the header.
-  ResultCode WriteVbrHeader(const char* path);
+  // with kCantWriteFile whenever the library had a header to write and did
+  // not write it. `*rewritten` tells whether the library wrote to the file.
+  ResultCode WriteVbrHeader(const char* path, bool* rewritten);
   void Unload() override;
 
   bool HasFloatInput() const { return encodeChunkFloat != nullptr; }
