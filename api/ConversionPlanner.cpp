@@ -64,7 +64,15 @@ ResultCode BuildAndRun(FileReaderSource* reader, FileWriterSink* writer,
   }
   errno = 0;
   result = writer->Run();
-  if (details != nullptr) details->runErrno = errno;
+  int runErrno = errno;
+  // The output is written only once it is on stable storage and closed
+  // without an error; a failed one is not worth flushing.
+  const ResultCode closed = writer->CloseOutput(Succeeded(result));
+  if (Succeeded(result) && Failed(closed)) {
+    result = closed;
+    runErrno = errno;
+  }
+  if (details != nullptr) details->runErrno = runErrno;
   return result;
 }
 

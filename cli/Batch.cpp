@@ -84,6 +84,18 @@ std::vector<std::string> FindClashes(const std::vector<Job>& jobs) {
   return clashes;
 }
 
+// Whether `folder`, with its links resolved, is `root` (resolved too) or lies
+// below it: a folder of the output tree that is a link leading elsewhere
+// would take outputs out of it. (A link put in place between this check and
+// the output's creation still could; the check keeps out the ones there
+// before the batch and those that an earlier input's folder made.)
+bool StaysInside(const std::string& folder, const std::string& root) {
+  const std::string resolved = ComparablePath(folder);
+  if (resolved == root) return true;
+  return resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0 &&
+         (IsFolderSeparator(resolved[root.size()]) || IsFolderSeparator(root.back()));
+}
+
 }  // namespace
 
 std::string BatchOutputPath(const std::string& input, const std::string& folder,
@@ -172,6 +184,9 @@ int RunBatch(const Options& options) {
     shared.threadBudget = static_cast<int>(std::max(cores / workers, 1u));
   }
 
+  // What the outputs' folders must lie in, links resolved.
+  const std::string outputRoot = ComparablePath(options.outputDir);
+
   const auto start = std::chrono::steady_clock::now();
   std::atomic<size_t> next{0};
   std::atomic<int> failures{0};
@@ -191,6 +206,11 @@ int RunBatch(const Options& options) {
       } else if (!options.keepFoldersRoot.empty() &&
                  !MakeFolders(FolderOf(job.output), &result.reason)) {
         result.code = kCantCreateFile;
+      } else if (!options.keepFoldersRoot.empty() &&
+                 !StaysInside(FolderOf(job.output), outputRoot)) {
+        result.code = kCantCreateFile;
+        result.reason = "the folder " + FolderOf(job.output) + " leads out of " +
+                        options.outputDir + " (through a link)";
       } else if (OptionsFor(shared, job.output, &jobOptions, &result)) {
         result = ConvertFile(jobOptions, job.input, job.output, nullptr, false);
       }

@@ -3,7 +3,10 @@
 #ifdef _WIN32
 #include <direct.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 #include "cli/Batch.h"
@@ -144,6 +147,16 @@ std::string CurrentFolder() {
 #ifdef _WIN32
   if (::_getcwd(buffer, sizeof buffer) == nullptr) return {};
 #else
+  // The shell's name for the folder, as the user sees and writes it, when it
+  // still names this folder: reached through a link, getcwd's name differs
+  // from the ROOT the user wrote.
+  const char* logical = std::getenv("PWD");
+  struct stat named;
+  struct stat here;
+  if (logical != nullptr && logical[0] == '/' && ::stat(logical, &named) == 0 &&
+      ::stat(".", &here) == 0 && named.st_dev == here.st_dev && named.st_ino == here.st_ino) {
+    return logical;
+  }
   if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
 #endif
   return buffer;

@@ -47,7 +47,9 @@ std::string FileNameOf(const std::string& path);
 // `folder` ending in a separator.
 std::string WithSeparator(const std::string& folder);
 
-// The current working folder, "" when the system does not tell.
+// The current working folder, "" when the system does not tell: $PWD when it
+// names this folder (the name the user knows, links and all), else the
+// system's name for it.
 std::string CurrentFolder();
 
 }  // namespace audio::cli

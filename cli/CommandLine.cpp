@@ -106,6 +106,8 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       options->progress = ProgressMode::kOff;
     } else if (arg == "--no-clobber") {
       options->noClobber = true;
+    } else if (arg == "--no-sync") {
+      options->noSync = true;
     } else if (arg == "--output-dir") {
       const char* dir = value("a folder");
       if (dir == nullptr) return false;

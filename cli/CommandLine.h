@@ -34,6 +34,8 @@ struct Options {
   bool quantizerSet = false;
   int quantizer = 1;
   bool noClobber = false;
+  // Outputs are not flushed to stable storage before they take their names.
+  bool noSync = false;
   bool json = false;
   Verbosity verbosity = Verbosity::kNormal;
   ProgressMode progress = ProgressMode::kAuto;

@@ -76,6 +76,13 @@ bool CheckTarget(const Options& options, const std::string& input, const std::st
   return true;
 }
 
+// One output named by the user replaces the file a link at that name leads
+// to; an output in the -o folder replaces only the folder's own entry, so
+// that a link put there never leads a batch's output out of the folder.
+bool FollowsLink(const Options& options) {
+  return options.outputDir.empty();
+}
+
 ResultCode RunExport(const Options& options, const std::string& input, const std::string& temp) {
   if (options.exportName == "pcm16") return audioWAV2PCM16(input.c_str(), temp.c_str());
   if (options.exportName == "au") return audioWAV2AU(input.c_str(), temp.c_str());
@@ -134,7 +141,7 @@ void ConvertThroughPlanner(const Options& options, const std::string& input,
       return kUnsupportedFileFormat;
     }
     if (!CheckTarget(options, input, output, result)) return result->code;
-    if (!target->Create(output, &result->reason)) return kCantCreateFile;
+    if (!target->Create(output, &result->reason, FollowsLink(options))) return kCantCreateFile;
     *openPath = target->tempPath();
     return kOk;
   };
@@ -209,7 +216,7 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
   }
   if (options.action == Action::kExport) {
     if (!CheckTarget(options, input, output, &result)) return result;
-    if (!target.Create(output, &result.reason)) {
+    if (!target.Create(output, &result.reason, FollowsLink(options))) {
       result.code = kCantCreateFile;
       return result;
     }

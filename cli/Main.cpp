@@ -17,6 +17,7 @@
 #include "cli/Info.h"
 #include "cli/OutputFile.h"
 #include "cli/SubFormats.h"
+#include "core/FileWriterSink.h"
 #include "core/Quantizer.h"
 
 namespace audio::cli {
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   }
   InstallInterruptCleanup();
   if (options.quantizerSet) audio::SetQuantizerMode(options.quantizer);
+  if (options.noSync) audio::FileWriterSink::SetOutputSync(false);
   switch (options.action) {
     case Action::kHelp:
       std::fputs(UsageText().c_str(), stdout);

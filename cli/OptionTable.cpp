@@ -36,6 +36,10 @@ const OptionSpec kOptions[] = {
     {"-n", "--no-clobber", nullptr,
      "never replace an existing output; such a file is\n"
      "skipped, not a failure"},
+    {nullptr, "--no-sync", nullptr,
+     "do not flush each output to disk before it takes its\n"
+     "name: faster, but a crash or power loss may leave a\n"
+     "file reported written incomplete"},
     {nullptr, "--from", "FILE",
      "with -o: also convert the inputs listed in FILE, one\n"
      "per line, names as they are (\"-\": standard input)"},

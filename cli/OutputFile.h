@@ -18,8 +18,12 @@ class OutputFile {
 
   // Creates a new, empty temporary file in the target's folder whose name has
   // the target's extension, so that the writer chosen by the extension is the
-  // same. On failure `reason` holds the system's explanation.
-  bool Create(const std::string& target, std::string* reason);
+  // same. On failure `reason` holds the system's explanation. With
+  // `followLink` a symbolic link at the target's name stays and the file it
+  // leads to is replaced; without it the link itself is replaced and what it
+  // leads to is never touched (an output folder's entries belong to the
+  // folder, whoever put a link there).
+  bool Create(const std::string& target, std::string* reason, bool followLink = true);
   const std::string& tempPath() const { return temp_; }
 
   // Moves the finished file to the target, replacing an existing file only

@@ -91,9 +91,9 @@ OutputFile::~OutputFile() {
   Discard();
 }
 
-bool OutputFile::Create(const std::string& target, std::string* reason) {
+bool OutputFile::Create(const std::string& target, std::string* reason, bool followLink) {
   Discard();
-  target_ = ResolveTarget(target);
+  target_ = followLink ? ResolveTarget(target) : target;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =
         TempNameFor(target_, LocalHostTag(), static_cast<unsigned>(::getpid()), attempt);
@@ -122,15 +122,17 @@ bool OutputFile::Create(const std::string& target, std::string* reason) {
 
 bool OutputFile::Commit(bool replace, std::string* reason) {
   if (temp_.empty()) return false;
+  // Looked at without following a link: a link that is left here (not
+  // followed) is replaced itself, and lends no permissions.
   struct stat existing;
-  if (::stat(target_.c_str(), &existing) == 0) {
+  if (::lstat(target_.c_str(), &existing) == 0) {
     if (!replace) {
       *reason = ErrnoText(EEXIST);
       Discard();
       return false;
     }
     // The replacement keeps the permissions of the file it replaces.
-    ::chmod(temp_.c_str(), existing.st_mode & 07777);
+    if (S_ISREG(existing.st_mode)) ::chmod(temp_.c_str(), existing.st_mode & 07777);
   }
   bool moved;
   if (replace) {

@@ -41,7 +41,7 @@ OutputFile::~OutputFile() {
   Discard();
 }
 
-bool OutputFile::Create(const std::string& target, std::string* reason) {
+bool OutputFile::Create(const std::string& target, std::string* reason, bool /*followLink*/) {
   Discard();
   target_ = target;
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -113,21 +113,42 @@ bool ReportFile::Append(const std::string& line, std::string* error) {
   } while (locked != 0 && errno == EINTR);
 #endif
   // Without a lock (a file system that has none) the append still goes out
-  // as one write, which a local file system keeps whole.
-  size_t done = 0;
+  // as one write, which a local file system keeps whole. A line that went
+  // out in part (a full disk) is cut away again before the lock goes, so
+  // that the next line, from this process or another, does not join it.
   int writeError = 0;
-  while (done < line.size()) {
 #ifdef _WIN32
-    const int n = ::_write(fd_, line.data() + done, static_cast<unsigned>(line.size() - done));
+  const __int64 start = ::_lseeki64(fd_, 0, SEEK_END);
+  int n;
+  do {
+    n = ::_write(fd_, line.data(), static_cast<unsigned>(line.size()));
+  } while (n < 0 && errno == EINTR);
 #else
-    const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+  const off_t start = ::lseek(fd_, 0, SEEK_END);
+  ssize_t n;
+  do {
+    n = ::write(fd_, line.data(), line.size());
+  } while (n < 0 && errno == EINTR);
 #endif
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      writeError = n < 0 ? errno : EIO;
-      break;
+  if (n < 0 || static_cast<size_t>(n) != line.size()) {
+    writeError = n < 0 ? errno : ENOSPC;
+    // Only under the lock is the end where the line began still this
+    // process's to cut: without it another's line may follow already.
+#ifdef _WIN32
+    const bool mine = locked;
+#else
+    const bool mine = locked == 0;
+#endif
+    if (start >= 0 && mine) {
+#ifdef _WIN32
+      ::_chsize_s(fd_, start);
+#else
+      int cut;
+      do {
+        cut = ::ftruncate(fd_, start);
+      } while (cut != 0 && errno == EINTR);
+#endif
     }
-    done += static_cast<size_t>(n);
   }
 #ifdef _WIN32
   if (locked) ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);

@@ -48,7 +48,8 @@ class ReportFile {
   bool open() const { return fd_ >= 0; }
   // Appends one line with one write while holding a lock on the whole file
   // (a writer of another process waits). Only one thread may call it at a
-  // time. On failure `error` says why.
+  // time. On failure `error` says why, and a line written in part is cut
+  // away again: the report holds whole lines only.
   bool Append(const std::string& line, std::string* error);
 
  private:

@@ -1,5 +1,6 @@
 #include "core/FileWriterSink.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -19,7 +20,28 @@ namespace {
 
 constexpr const char* kWriterName = "File writer sink";
 
+std::atomic<bool> gOutputSync{true};
+
 }  // namespace
+
+void FileWriterSink::SetOutputSync(bool sync) {
+  gOutputSync.store(sync);
+}
+
+bool FileWriterSink::OutputSync() {
+  return gOutputSync.load();
+}
+
+ResultCode FileWriterSink::CloseOutput(bool complete) {
+  if (closed_) return closeResult_;
+  closed_ = true;
+  if (!file_.IsOpen()) return closeResult_;
+  const FileHandle file = file_.Release();
+  bool ok = !complete || !OutputSync() || platform::FileSync(file);
+  if (!platform::FileClose(file)) ok = false;
+  closeResult_ = ok ? kOk : kCantWriteFile;
+  return closeResult_;
+}
 
 const char* DefaultSubFormat(const SubFormat* list) {
   if (list == nullptr || list->name == nullptr) return "";

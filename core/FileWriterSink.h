@@ -60,6 +60,19 @@ class FileWriterSink : public PullSink {
   // The quantizer's line and the writer's, as its chain is linked now.
   std::string Describe();
 
+  // Ends the output once the run is over: flushes it to stable storage when
+  // `complete` (and OutputSync is on) and closes it. kCantWriteFile when
+  // either fails, for the file may then be incomplete on disk; errno (or the
+  // last Windows error) says why. Later calls return the first call's
+  // result. A writer destroyed without it closes the file unchecked.
+  ResultCode CloseOutput(bool complete);
+
+  // Whether CloseOutput flushes a complete output to stable storage (on by
+  // default), for the whole process: a caller who accepts losing outputs
+  // that were reported written when the machine fails may turn it off.
+  static void SetOutputSync(bool sync);
+  static bool OutputSync();
+
   const FileFormatDesc* desc() const { return desc_; }
   FileHandle file() const { return file_.Get(); }
   const char* subFormat() const { return subFormat_; }
@@ -87,13 +100,16 @@ class FileWriterSink : public PullSink {
   // that did not reach the file are dropped.
   ResultCode FlushSamples();
   // Closes the output before the writer is destroyed (an encoder library may
-  // need to reopen the finished file); file() is invalid afterwards.
-  void CloseFile() { file_.Reset(); }
+  // need to reopen the finished file), flushed as CloseOutput says;
+  // file() is invalid afterwards.
+  ResultCode CloseFile() { return CloseOutput(true); }
 
  private:
   void FetchFormat();
 
   bool formatFetched_ = false;
+  bool closed_ = false;
+  ResultCode closeResult_ = kOk;
 
   const FileFormatDesc* desc_;
   platform::ScopedFile file_;

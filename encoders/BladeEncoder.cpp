@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "encoders/FullScale.h"
+
 namespace audio {
 namespace {
 
@@ -200,7 +202,7 @@ ResultCode BladeEncoder::Feed(float* const* samples, u32 frames, Quantizer* quan
       for (u32 c = 0; c < channels; ++c) {
         const float* in = samples[c] + done;
         float* out = floatInput.get() + size_t{c} * chunkSamples + fill;
-        for (u32 i = 0; i < count; ++i) out[i] = in[i] * 32768.0f;
+        for (u32 i = 0; i < count; ++i) out[i] = WithinFullScale(in[i]) * 32768.0f;
       }
     } else {
       i16* out = pcmInput.get() + size_t{fill} * channels;
@@ -268,11 +270,17 @@ ResultCode BladeEncoder::Finish(platform::FileHandle file) {
   return result;
 }
 
-ResultCode BladeEncoder::WriteVbrHeader(const char* path) {
+ResultCode BladeEncoder::WriteVbrHeader(const char* path, bool* rewritten) {
+  *rewritten = false;
   if (writeVbrHeader == nullptr) return kOk;
-  // Other codes mean there was no header to write (a classic stream, or a
-  // bit rate too low for one); the file is complete without it.
-  return writeVbrHeader(path != nullptr ? path : "") == kBladeWriteFailed ? kCantWriteFile : kOk;
+  // "Invalid parameters" means there was no header to write (a classic
+  // stream, or a bit rate too low for one): the file is complete without it.
+  // Any other failure happened while the file was being rewritten (its
+  // first frame could not be read back or written), and the file is
+  // incomplete.
+  const BladeError error = writeVbrHeader(path != nullptr ? path : "");
+  *rewritten = error == kBladeOk;
+  return error == kBladeOk || error == kBladeInvalidParameters ? kOk : kCantWriteFile;
 }
 
 void BladeEncoder::Unload() {

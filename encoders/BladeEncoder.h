@@ -40,15 +40,16 @@ class BladeEncoder final : public EncoderAdapter {
   // Opens the encoder stream and allocates the chunk buffers; the encoded
   // bytes reach the file through Feed and Finish.
   ResultCode Start(platform::FileHandle file) override;
-  // Adds `frames` planar samples of every channel, encoding each full chunk
-  // and appending its bytes to `file`.
+  // Adds `frames` planar samples of every channel (floats limited to full
+  // scale), encoding each full chunk and appending its bytes to `file`.
   ResultCode Feed(float* const* samples, u32 frames, Quantizer* quantizer,
                   platform::FileHandle file) override;
   // Encodes the partial chunk, drains the encoder and closes the stream.
   ResultCode Finish(platform::FileHandle file) override;
   // Lets the library complete the closed file at `path`, if it can; fails
-  // only when the library reports that it could not write the header.
-  ResultCode WriteVbrHeader(const char* path);
+  // with kCantWriteFile whenever the library had a header to write and did
+  // not write it. `*rewritten` tells whether the library wrote to the file.
+  ResultCode WriteVbrHeader(const char* path, bool* rewritten);
   void Unload() override;
 
   bool HasFloatInput() const { return encodeChunkFloat != nullptr; }

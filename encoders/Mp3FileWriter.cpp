@@ -25,8 +25,15 @@ Sink* Mp3FileWriter::Open(FileHandle file, const char* path, const char* subForm
 ResultCode Mp3FileWriter::CompleteFile() {
   // The library rewrites the start of the finished file, so it must be
   // complete and closed first.
-  CloseFile();
-  return encoder_.WriteVbrHeader(path_.get());
+  const ResultCode closed = CloseFile();
+  if (Failed(closed)) return closed;
+  bool rewritten = false;
+  const ResultCode header = encoder_.WriteVbrHeader(path_.get(), &rewritten);
+  if (Failed(header)) return header;
+  // The rewrite went through the library's own handle, which it closed
+  // without flushing.
+  if (rewritten && OutputSync() && !platform::SyncFileAt(path_.get())) return kCantWriteFile;
+  return kOk;
 }
 
 }  // namespace audio

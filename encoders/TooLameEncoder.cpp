@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "encoders/FullScale.h"
+
 namespace audio {
 namespace {
 
@@ -100,7 +102,9 @@ ResultCode TooLameEncoder::Feed(float* const* samples, u32 frames, Quantizer* /*
   while (done < frames) {
     const u32 count = std::min(frames - done, kTooLameFrameSamples - fill);
     for (u32 c = 0; c < used; ++c) {
-      std::memcpy(frameBuffers[c] + fill, samples[c] + done, count * sizeof(float));
+      const float* in = samples[c] + done;
+      float* out = frameBuffers[c] + fill;
+      for (u32 i = 0; i < count; ++i) out[i] = WithinFullScale(in[i]);
     }
     fill += count;
     done += count;

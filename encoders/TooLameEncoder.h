@@ -31,8 +31,8 @@ class TooLameEncoder final : public EncoderAdapter {
   void BuildConfig(platform::FileHandle file, TooLameConfig* config) const;
   // Opens the encoder on the output file.
   ResultCode Start(platform::FileHandle file) override;
-  // Adds `frames` planar samples of every channel, unchanged, encoding each
-  // full frame; the library writes the file itself.
+  // Adds `frames` planar samples of every channel, limited to full scale,
+  // encoding each full frame; the library writes the file itself.
   ResultCode Feed(float* const* samples, u32 frames, Quantizer* quantizer,
                   platform::FileHandle file) override;
   // Encodes the partial frame padded with silence and closes the encoder.

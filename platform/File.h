@@ -39,7 +39,17 @@ bool FileWrite(FileHandle file, const void* buffer, std::uint32_t size,
 std::int64_t FileSeek(FileHandle file, std::int64_t offset, SeekOrigin origin);
 // The size in bytes, or -1 on an error.
 std::int64_t FileSize(FileHandle file);
-void FileClose(FileHandle file);
+// Closes the file; false when the system reports an error in doing so (a
+// network file system may report a failed write only here). The handle is
+// gone either way.
+bool FileClose(FileHandle file);
+// Flushes what was written to the file to stable storage (fsync,
+// FlushFileBuffers); false when that fails, and the data may be lost.
+bool FileSync(FileHandle file);
+// FileSync on the existing file `path`, opened for the purpose and closed
+// again: for a file another party wrote and closed. False when any step
+// fails.
+bool SyncFileAt(const char* path);
 
 // Reads up to `size` bytes at `offset`, going on after reads that deliver less
 // than asked; gives the number of bytes read, short only at the end of the file

@@ -117,8 +117,34 @@ std::int64_t FileSize(FileHandle file) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
-void FileClose(FileHandle file) {
-  if (file != kInvalidFile) ::close(static_cast<int>(file));
+bool FileClose(FileHandle file) {
+  if (file == kInvalidFile) return true;
+  // Not retried on EINTR: the descriptor is released whatever close reports.
+  return ::close(static_cast<int>(file)) == 0;
+}
+
+bool FileSync(FileHandle file) {
+  int result;
+  do {
+    result = ::fsync(static_cast<int>(file));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool SyncFileAt(const char* path) {
+  if (path == nullptr) return false;
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  bool synced = FileSync(fd);
+  const int error = errno;
+  if (!FileClose(fd))
+    synced = false;
+  else
+    errno = error;
+  return synced;
 }
 
 }  // namespace audio::platform

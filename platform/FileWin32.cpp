@@ -112,8 +112,28 @@ std::int64_t FileSize(FileHandle file) {
   return size.QuadPart;
 }
 
-void FileClose(FileHandle file) {
-  if (file != kInvalidFile) ::CloseHandle(ToHandle(file));
+bool FileClose(FileHandle file) {
+  if (file == kInvalidFile) return true;
+  return ::CloseHandle(ToHandle(file)) != FALSE;
+}
+
+bool FileSync(FileHandle file) {
+  return ::FlushFileBuffers(ToHandle(file)) != FALSE;
+}
+
+bool SyncFileAt(const char* path) {
+  if (path == nullptr) return false;
+  // Flushing needs write access; the others may go on reading and writing.
+  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool synced = ::FlushFileBuffers(handle) != FALSE;
+  const DWORD error = ::GetLastError();
+  if (::CloseHandle(handle) == FALSE)
+    synced = false;
+  else
+    ::SetLastError(error);
+  return synced;
 }
 
 }  // namespace audio::platform

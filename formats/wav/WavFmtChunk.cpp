@@ -33,11 +33,13 @@ ResultCode PcmFormatForBits(u16 bits, WavFmt* format) {
   return kOk;
 }
 
+// Floats come in two widths only; any other would be read as one of them,
+// with the wrong frame size.
 ResultCode FloatFormatForBits(u16 bits, WavFmt* format) {
   if (bits == 0) return kInvalidFile;
-  if (bits <= 32) {
+  if (bits == 32) {
     format->sampleFormat = kFloat32Name;
-  } else if (bits <= 64) {
+  } else if (bits == 64) {
     format->sampleFormat = kFloat64Name;
   } else {
     return kUnsupportedDataFormat;

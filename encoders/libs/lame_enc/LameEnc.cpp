@@ -183,10 +183,18 @@ bool WriteAll(int file, const u8* data, size_t size) {
 }
 
 // Whether the file starts with an MPEG audio frame header, where LAME put
-// the frame that the Xing/Info frame replaces.
-bool StartsWithFrame(int file) {
+// the frame that the Xing/Info frame replaces: kBladeOk when it does,
+// kBladeInvalidFormat when it holds something else, and kBladeWriteFailed
+// when it cannot be read back (an I/O error, or a file cut shorter than a
+// header), since the header it owes is then lost.
+BladeError StartsWithFrame(int file) {
   u8 head[2] = {};
-  return ::pread(file, head, sizeof head, 0) == 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+  ssize_t n;
+  do {
+    n = ::pread(file, head, sizeof head, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(sizeof head)) return kBladeWriteFailed;
+  return head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 ? kBladeOk : kBladeInvalidFormat;
 }
 
 }  // namespace
@@ -311,9 +319,10 @@ BLADE_EXPORT BladeError beWriteVBRHeader(const char* path) {
   } while (file < 0 && errno == EINTR);
   // The header is due from here on: a file that cannot take it is damaged.
   if (file < 0) return kBladeWriteFailed;
-  if (!StartsWithFrame(file)) {
+  const BladeError head = StartsWithFrame(file);
+  if (head != kBladeOk) {
     ::close(file);
-    return kBladeInvalidFormat;
+    return head;
   }
   bool written = ::lseek(file, 0, SEEK_SET) == 0 && WriteAll(file, pendingTag, size);
   // A file system may report a failed write only when the file is closed.
