@@ -38,8 +38,8 @@ for encoder in libaudio_lame_enc.so.1 libaudio_bladeenc.so.1 libaudio_toolame.so
   check "$encoder lies beside the library" test -f "$lib/$encoder"
   check "$encoder is its soname" \
     grep -qF "(SONAME)             Library soname: [$encoder]" <(readelf -d "$lib/$encoder")
+  check "${encoder%.1} links to $encoder" test "$(readlink "$lib/${encoder%.1}")" = "$encoder"
 done
-check "no unversioned encoder library is installed" not compgen -G "$lib/libaudio_*.so"
 check "audioconv's run path is relative to it" \
   grep -qF "Library runpath: [\$ORIGIN/../$libdir_name]" <(readelf -d "$tree/bin/audioconv")
 # Where a program or a build looks for files: the packages' files and the
@@ -127,7 +127,7 @@ if system_has libaudio_lame_enc.so.1 || system_has libAudio.so.1; then
   echo "note: the system has Audio's libraries installed; the checks without them are left out"
 else
   cp -a "$tree" bare
-  rm -f "bare/$libdir_name"/libaudio_*.so.1
+  rm -f "bare/$libdir_name"/libaudio_*.so*
   check "without its encoder libraries MP3 output fails" \
     bash -c '! "$1" in/speech.mp3 bare.mp3 2>bare.err' _ bare/bin/audioconv
   check "and says what is missing" grep -q "Missing required component" bare.err
