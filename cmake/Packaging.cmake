@@ -40,7 +40,7 @@ else()
       "library that converts audio files (development files)
  libAudio converts WAV, AU, MPEG audio and MPEG-1 system streams to WAV, AU,
  MP3 and MP2. This package holds what a program that uses it is built with:
- the header, the link name, the pkg-config file and the CMake package.")
+ the header, the link names, the pkg-config file and the CMake package.")
   set(CPACK_DEBIAN_TOOL_DESCRIPTION
       "command line tool that converts audio files
  audioconv converts WAV, AU, MPEG audio and MPEG-1 system streams to WAV, AU,
