@@ -2,22 +2,30 @@
 # audioconv, the encoder libraries beside the library, a pkg-config file and
 # a CMake package. Every path inside the tree is relative, so an installed
 # tree still works after it is copied or moved.
+#
+# Each file belongs to one of three components, the Debian packages
+# (Packaging.cmake): Runtime (the libraries a program loads), Development
+# (what a build needs: header, link name, pkg-config, CMake package) and Tool
+# (audioconv with its manual page and completion).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 install(TARGETS Audio EXPORT AudioTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
+          NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/api/Audio.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/api/Audio.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        COMPONENT Development)
 
-install(TARGETS audioconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS audioconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tool)
 
 # The library looks for the encoder libraries in its own directory first.
 foreach(encoder IN ITEMS audio_lame_enc audio_bladeenc audio_toolame)
   if(TARGET ${encoder})
-    install(TARGETS ${encoder} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS ${encoder} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
+            NAMELINK_COMPONENT Development)
   endif()
 endforeach()
 
@@ -25,9 +33,12 @@ endforeach()
 # LoadLibrary looks first for the programs in bin/, with their licence texts
 # and the note on their sources and versions.
 if(WIN32 AND TARGET audio_toolame_windows)
-  install(FILES ${AUDIO_ENCODER_DLL_DIR}/LAME_ENC.DLL DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(TARGETS audio_toolame_windows LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(DIRECTORY ${AUDIO_ENCODER_DOC_DIR}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/encoders)
+  install(FILES ${AUDIO_ENCODER_DLL_DIR}/LAME_ENC.DLL DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT Runtime)
+  install(TARGETS audio_toolame_windows LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT Runtime)
+  install(DIRECTORY ${AUDIO_ENCODER_DOC_DIR}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/encoders
+          COMPONENT Runtime)
 endif()
 
 if(NOT WIN32)
@@ -61,15 +72,16 @@ install(CODE "
     set(AUDIO_PC_PREFIX \"\\\${pcfiledir}/${pc_to_prefix}\")
   endif()
   configure_file(\"${CMAKE_BINARY_DIR}/audio.pc.in\" \"${CMAKE_BINARY_DIR}/audio.pc\" @ONLY)
-")
-install(FILES ${CMAKE_BINARY_DIR}/audio.pc DESTINATION ${pkgconfig_dir})
+" COMPONENT Development)
+install(FILES ${CMAKE_BINARY_DIR}/audio.pc DESTINATION ${pkgconfig_dir} COMPONENT Development)
 
 # find_package(Audio) gives the imported target Audio::Audio.
 set(cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Audio)
-install(EXPORT AudioTargets NAMESPACE Audio:: DESTINATION ${cmake_package_dir})
+install(EXPORT AudioTargets NAMESPACE Audio:: DESTINATION ${cmake_package_dir}
+        COMPONENT Development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/AudioConfig.cmake.in
   ${CMAKE_BINARY_DIR}/AudioConfig.cmake INSTALL_DESTINATION ${cmake_package_dir})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/AudioConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/AudioConfig.cmake ${CMAKE_BINARY_DIR}/AudioConfigVersion.cmake
-  DESTINATION ${cmake_package_dir})
+  DESTINATION ${cmake_package_dir} COMPONENT Development)

@@ -13,15 +13,17 @@ namespace audio::platform {
 namespace {
 
 // The native names of the encoder libraries the Windows build loads by their
-// DLL names. Any other name is loaded as it stands.
+// DLL names: their sonames, the names the runtime package installs (an
+// unversioned name is only a development link). Any other name is loaded as
+// it stands.
 struct NameMapping {
   const char* windowsName;
   const char* nativeName;
 };
 constexpr NameMapping kNativeNames[] = {
-    {"LAME_ENC.DLL", "libaudio_lame_enc.so"},
-    {"BLADEENC.DLL", "libaudio_bladeenc.so"},
-    {"tooLameF.dll", "libaudio_toolame.so"},
+    {"LAME_ENC.DLL", "libaudio_lame_enc.so.1"},
+    {"BLADEENC.DLL", "libaudio_bladeenc.so.1"},
+    {"tooLameF.dll", "libaudio_toolame.so.1"},
 };
 
 std::string NativeName(const char* name) {

@@ -211,8 +211,8 @@ TEST_F(CliOutputFileTest, AMissingEncoderLibraryIsNamedWithThePlacesSearched) {
     const char* output;
     const char* names[2];
   } cases[] = {
-      {"out.mp3", {"LAME_ENC.DLL", "libaudio_lame_enc.so"}},
-      {"out.mp2", {"tooLameF.dll", "libaudio_toolame.so"}},
+      {"out.mp3", {"LAME_ENC.DLL", "libaudio_lame_enc.so.1"}},
+      {"out.mp2", {"tooLameF.dll", "libaudio_toolame.so.1"}},
   };
   for (const auto& c : cases) {
     const CommandResult result =

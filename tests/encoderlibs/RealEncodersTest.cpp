@@ -1,6 +1,6 @@
 // The encoder libraries the packages carry, writing for real: LAME_ENC.DLL
-// and tooLameF.dll beside the Windows program, libaudio_lame_enc.so and
-// libaudio_toolame.so in the Linux build. The Linux run writes each job's
+// and tooLameF.dll beside the Windows program, libaudio_lame_enc.so.1 and
+// libaudio_toolame.so.1 in the Linux build. The Linux run writes each job's
 // file and keeps input and outputs; the Windows run writes the same jobs
 // from the same input and compares: the same number of frames, and decoded
 // samples within 30 dB of each other (two builds of an encoder may round

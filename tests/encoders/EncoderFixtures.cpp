@@ -28,9 +28,9 @@ constexpr const char* kBladeName = "BLADEENC.DLL";
 constexpr const char* kTooLameName = "tooLameF.dll";
 #else
 constexpr const char* kSuffix = ".so";
-constexpr const char* kLameName = "libaudio_lame_enc.so";
-constexpr const char* kBladeName = "libaudio_bladeenc.so";
-constexpr const char* kTooLameName = "libaudio_toolame.so";
+constexpr const char* kLameName = "libaudio_lame_enc.so.1";
+constexpr const char* kBladeName = "libaudio_bladeenc.so.1";
+constexpr const char* kTooLameName = "libaudio_toolame.so.1";
 #endif
 constexpr const char* kLogName = "standin.log";
 

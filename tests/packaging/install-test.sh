@@ -34,8 +34,11 @@ check "the soname is libAudio.so.1" \
   grep -qF '(SONAME)             Library soname: [libAudio.so.1]' <(readelf -d "$lib/libAudio.so.1")
 check "the header is installed" cmp -s "$source_dir/api/Audio.h" "$tree/include/Audio.h"
 check "audioconv is installed" test -x "$tree/bin/audioconv"
-for encoder in libaudio_lame_enc.so libaudio_bladeenc.so libaudio_toolame.so; do
+for encoder in libaudio_lame_enc.so.1 libaudio_bladeenc.so.1 libaudio_toolame.so.1; do
   check "$encoder lies beside the library" test -f "$lib/$encoder"
+  check "$encoder is its soname" \
+    grep -qF "(SONAME)             Library soname: [$encoder]" <(readelf -d "$lib/$encoder")
+  check "${encoder%.1} links to $encoder" test "$(readlink "$lib/${encoder%.1}")" = "$encoder"
 done
 check "audioconv's run path is relative to it" \
   grep -qF "Library runpath: [\$ORIGIN/../$libdir_name]" <(readelf -d "$tree/bin/audioconv")
@@ -148,11 +151,11 @@ check "the README's example wrote the build tree's WAV" cmp readme/speech.wav re
 # the library were used: unless the system has its own copies, which the
 # loader would find next.
 take_package_lock -s
-if system_has libaudio_lame_enc.so || system_has libAudio.so.1; then
+if system_has libaudio_lame_enc.so.1 || system_has libAudio.so.1; then
   echo "note: the system has Audio's libraries installed; the checks without them are left out"
 else
   cp -a "$tree" bare
-  rm -f "bare/$libdir_name"/libaudio_*.so
+  rm -f "bare/$libdir_name"/libaudio_*.so*
   check "without its encoder libraries MP3 output fails" \
     bash -c '! "$1" in/speech.mp3 bare.mp3 2>bare.err' _ bare/bin/audioconv
   check "and says what is missing" grep -q "Missing required component" bare.err

@@ -1,5 +1,5 @@
 // An MPEG Layer II encoder library with the toolame interface, over
-// libtwolame: libaudio_toolame.so, and tooLameF.dll of the Windows package.
+// libtwolame: libaudio_toolame.so.1, and tooLameF.dll of the Windows package.
 // It appends the encoded stream to the file whose descriptor (a Win32 handle
 // on Windows) the configuration record carries.
 
