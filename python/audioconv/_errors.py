@@ -23,7 +23,9 @@ class Error(Exception):
         self.message = message if message is not None else _message(code)
         self.reason = reason or ""
         text = "%s (0x%08X)" % (self.message, self.code)
-        if self.reason:
+        if self.reason.startswith(text):
+            text = self.reason  # the library's reason already names the code
+        elif self.reason:
             text += ": " + self.reason
         super().__init__(text)
 
