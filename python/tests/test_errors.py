@@ -8,30 +8,31 @@ import audioconv
 from conftest import run_tool
 
 
-def _garbage(folder):
-    path = folder / "noise.wav"
-    path.write_bytes(b"RIFF\x10\x00\x00\x00WAVEfmt \xff\xff\xff\xff" + bytes(range(256)) * 4)
-    return path
+def _file(name, content):
+    def make(folder, media):
+        path = folder / name
+        path.write_bytes(content)
+        return path
+
+    return make
 
 
-def _text(folder):
-    path = folder / "notes.txt"
-    path.write_text("not audio at all\n" * 100)
-    return path
-
-
-def _truncated_mp3(folder, media):
-    path = folder / "cut.mp3"
-    path.write_bytes(b"ID3\x04\x00\x00\x00\x00\x00\x7f" + b"\x00" * 20)
-    return path
-
+_FMT_STEREO_16 = b"\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00"
 
 # (name, make the input, the exception class, its code)
 READ_FAILURES = [
     ("missing", lambda folder, media: folder / "missing.wav", audioconv.Error, 0x80040203),
-    ("text", lambda folder, media: _text(folder), audioconv.UnsupportedFormat, 0x8004020A),
-    ("bad-header", lambda folder, media: _garbage(folder), audioconv.CorruptFile, None),
-    ("empty-mp3", _truncated_mp3, audioconv.Error, None),
+    ("text", _file("notes.txt", b"not audio at all\n" * 100), audioconv.UnsupportedFormat, 0x8004020A),
+    ("unknown-codec", _file("codec.wav", b"RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\xff\xff"
+                            + _FMT_STEREO_16 + b"data\x00\x00\x00\x00"),
+     audioconv.UnsupportedFormat, 0x8004020B),
+    ("cut-fmt", _file("cut.wav", b"RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00"),
+     audioconv.CorruptFile, 0x8004020D),
+    ("au-no-channels", _file("none.au", b".snd\x00\x00\x00\x18\xff\xff\xff\xff\x00\x00\x00\x03"
+                             b"\x00\x00\xac\x44\x00\x00\x00\x00"),
+     audioconv.CorruptFile, 0x8004020C),
+    ("tag-only-mp3", _file("tag.mp3", b"ID3\x04\x00\x00\x00\x00\x00\x7f" + b"\x00" * 20),
+     audioconv.CorruptFile, 0x8004020D),
 ]
 
 
@@ -51,9 +52,7 @@ def test_read_failures(media, tool, tmp_path, case, call):
         else:
             audioconv.convert(source, tmp_path / "out.wav")
     error = caught.value
-    if code is not None:
-        assert error.code == code
-    assert 0x80040200 <= error.code <= 0x80040211
+    assert error.code == code and type(error) is kind
     assert error.message and error.message != "No error"
     assert error.message in str(error) and "0x%08X" % error.code in str(error)
     # audioconv fails the same way and gives the same reason.
