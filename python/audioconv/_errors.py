@@ -2,7 +2,7 @@
 
 import ctypes
 
-from ._library import library
+from ._library import library, missing_reason
 
 INVALID_PARAMETER = 0x80040201 - (1 << 32)
 CANCELLED = 0x80040211 - (1 << 32)
@@ -75,6 +75,9 @@ def _message(code):
 
 def last_reason():
     """Why the last call on this thread failed, or ""."""
+    missing = missing_reason()
+    if missing:
+        return missing
     buffer = ctypes.create_string_buffer(1024)
     library().audioGetLastReason(buffer, len(buffer))
     return _decode(buffer.value)

@@ -85,6 +85,52 @@ _PROTOTYPES = {
     "audioAbortWriter": (None, [_writer_p]),
 }
 
+# Without these the library is not one this package can drive at all; the
+# others fail when called (an older library converts but cannot read).
+_REQUIRED = ("audioVersion", "audioGetErrorMsg", "audioGetLastReason", "audioConvert")
+MISSING_COMPONENT = 0x80040210 - (1 << 32)
+
+
+class _Missing:
+    """Stands in for a function the loaded library lacks: returns "Missing
+    required component", and the reason says which function."""
+
+    def __init__(self, name, path):
+        self.name = name
+        self.path = path
+
+    def __call__(self, *arguments):
+        if _PROTOTYPES[self.name][0] is None:
+            return None
+        _missing_reason.text = "%s has no %s: it is older than this package" % (self.path, self.name)
+        return MISSING_COMPONENT
+
+
+_missing_reason = threading.local()
+
+
+def missing_reason():
+    """The reason of the last call on this thread to a missing function, once."""
+    text = getattr(_missing_reason, "text", "")
+    _missing_reason.text = ""
+    return text
+
+
+class _Library:
+    """The library's functions with their prototypes, as attributes."""
+
+    def __init__(self, library, path):
+        self._name = path
+        for name, (result, arguments) in _PROTOTYPES.items():
+            if hasattr(library, name):
+                function = getattr(library, name)
+                function.restype = result
+                function.argtypes = arguments
+            else:
+                function = _Missing(name, path)
+            setattr(self, name, function)
+
+
 _lock = threading.Lock()
 _library = None
 
@@ -118,15 +164,11 @@ def _load():
         except OSError as failure:
             failures.append("%s: %s" % (path, failure))
             continue
-        missing = [name for name in _PROTOTYPES if not hasattr(library, name)]
+        missing = [name for name in _REQUIRED if not hasattr(library, name)]
         if missing:
             failures.append("%s lacks %s" % (path, ", ".join(missing)))
             continue
-        for name, (result, arguments) in _PROTOTYPES.items():
-            function = getattr(library, name)
-            function.restype = result
-            function.argtypes = arguments
-        return library
+        return _Library(library, path)
     where = (
         "%s=%s" % (LIBRARY_VARIABLE, paths[0])
         if named
