@@ -23,11 +23,11 @@ import audioconv
 )
 def test_blocks_joined_are_the_whole_read(media, kind, dtype, options):
     whole, _ = audioconv.read(media[kind], dtype=dtype, always_2d=True, **options)
-    # 1000 does not divide any of the lengths: the last block is short.
-    parts = list(audioconv.blocks(media[kind], 1000, dtype=dtype, always_2d=True, **options))
-    assert len(whole) % 1000 != 0
-    assert [len(part) for part in parts[:-1]] == [1000] * (len(parts) - 1)
-    assert 0 < len(parts[-1]) < 1000
+    # 997 divides none of the lengths: the last block is short.
+    parts = list(audioconv.blocks(media[kind], 997, dtype=dtype, always_2d=True, **options))
+    assert len(whole) % 997 != 0
+    assert [len(part) for part in parts[:-1]] == [997] * (len(parts) - 1)
+    assert 0 < len(parts[-1]) < 997
     assert all(part.dtype == np.dtype(dtype) for part in parts)
     np.testing.assert_array_equal(np.concatenate(parts), whole)
 

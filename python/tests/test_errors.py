@@ -55,11 +55,14 @@ def test_read_failures(media, tool, tmp_path, case, call):
     assert error.code == code and type(error) is kind
     assert error.message and error.message != "No error"
     assert error.message in str(error) and "0x%08X" % error.code in str(error)
-    # audioconv fails the same way and gives the same reason.
+    # audioconv fails with the same message, and a conversion gives the
+    # reason it prints (a reader handle may say more than the tool does).
     result = run_tool(tool, source, tmp_path / "tool.wav", check=False)
     assert result.returncode != 0
-    if error.reason:
-        assert error.reason in result.stderr.decode(errors="replace")
+    printed = result.stderr.decode(errors="replace")
+    assert "%s (0x%08X)" % (error.message, error.code) in printed
+    if call == "convert" and error.reason:
+        assert error.reason in printed
     assert sorted(tmp_path.iterdir()) == before
 
 

@@ -39,23 +39,42 @@ def test_float32_read_is_audioconvs_float_wav(media, tool, tmp_path, kind, optio
     assert data.tobytes() == wav_data(expected)
 
 
-@pytest.mark.parametrize("kind", ["wav", "mp3", "mpg"])
-def test_int16_read_is_audioconvs_16bit_wav_without_dither(media, tool, tmp_path, kind):
+@pytest.mark.parametrize("kind", ["wav", "au", "mp3", "mpg"])
+def test_int16_read_is_audioconvs_16bit_wav_but_for_ties(media, tool, tmp_path, kind):
+    """int16 reading inverts the library's mapping x = (s + 0.5) / 32767.5
+    by flooring; audioconv's rounding quantizer rounds x * 32767.5 - 0.5,
+    which goes one lower exactly where x * 32767.5 is a whole number (as
+    for silence)."""
     expected = tmp_path / "tool.wav"
     run_tool(tool, "--quantizer", "0", "--format", "PCM 16-bit", media[kind], expected)
-    data, _ = audioconv.read(media[kind], dtype="int16", always_2d=True)
-    assert data.dtype == np.int16
-    assert data.tobytes() == wav_data(expected)
+    theirs = np.frombuffer(wav_data(expected), "<i2").reshape(-1, 2)
+    ours, _ = audioconv.read(media[kind], dtype="int16", always_2d=True)
+    floats, _ = audioconv.read(media[kind], dtype="float64", always_2d=True)
+    assert ours.dtype == np.int16 and ours.shape == theirs.shape
+    differ = ours != theirs
+    scaled = floats[differ] * 32767.5
+    assert np.all(ours[differ].astype(int) - theirs[differ] == 1)
+    assert np.all(scaled == np.floor(scaled))
+    if kind in ("wav", "au"):
+        assert not differ.any()  # 16-bit input comes back exactly
 
 
 @pytest.mark.parametrize("dtype", ["float32", "float64", "int16"])
 def test_wav_reads_as_libsndfile_reads_it(media, dtype):
+    """The same 16-bit samples; as floats the library maps s to
+    (s + 0.5) / 32767.5 where libsndfile takes s / 32768, so they agree
+    within one step."""
     soundfile = pytest.importorskip("soundfile")
     theirs, their_rate = soundfile.read(str(media["wav"]), dtype=dtype)
     ours, rate = audioconv.read(media["wav"], dtype=dtype)
     assert rate == their_rate
     assert ours.dtype == theirs.dtype and ours.shape == theirs.shape
-    np.testing.assert_array_equal(ours, theirs)
+    if dtype == "int16":
+        np.testing.assert_array_equal(ours, theirs)
+        return
+    integers, _ = soundfile.read(str(media["wav"]), dtype="int16")
+    np.testing.assert_allclose(ours, (integers + 0.5) / 32767.5, rtol=0, atol=1e-7)
+    np.testing.assert_allclose(ours, theirs, rtol=0, atol=1 / 32768)
 
 
 def test_int16_wav_reads_back_exactly_what_was_written(tmp_path):

@@ -10,6 +10,7 @@ from conftest import run_tool, test_signal
 # (output name, keyword arguments of write, the same as audioconv options)
 OUTPUTS = [
     ("out.wav", {}, []),
+    ("out.wav", {"quantizer": 0}, ["--quantizer", "0"]),
     ("out.wav", {"format": "PCM 24-bit"}, ["--format", "PCM 24-bit"]),
     ("out.au", {"format": "mu-Law"}, ["--format", "mu-Law"]),
     ("out.wav", {"format": "Float 32-bit"}, ["--format", "Float 32-bit"]),
@@ -20,14 +21,24 @@ OUTPUTS = [
 ]
 
 
+@pytest.fixture(scope="module")
+def float_source(media, tool, tmp_path_factory):
+    """A float WAV: the tool's chain then carries exactly the floats read()
+    gives, with no integer source whose bits it could keep."""
+    path = tmp_path_factory.mktemp("float") / "source.wav"
+    run_tool(tool, "--format", "Float 32-bit", media["wav"], path)
+    return path
+
+
 @pytest.mark.parametrize("name, keywords, arguments", OUTPUTS, ids=lambda value: str(value))
-def test_written_bytes_are_audioconvs(media, tool, tmp_path, name, keywords, arguments):
-    # The float samples the tool's chain carries are the ones read() gives.
-    data, rate = audioconv.read(media["wav"])
+def test_written_bytes_are_audioconvs(float_source, tool, tmp_path, name, keywords, arguments):
+    data, rate = audioconv.read(float_source)
+    # audioconv passes the input's tags on (the title is the file's name).
+    tags = audioconv.info(float_source).tags
     ours = tmp_path / ("py-" + name)
     theirs = tmp_path / ("tool-" + name)
-    audioconv.write(ours, data, rate, **keywords)
-    run_tool(tool, *arguments, media["wav"], theirs)
+    audioconv.write(ours, data, rate, tags=tags, **keywords)
+    run_tool(tool, *arguments, float_source, theirs)
     assert ours.read_bytes() == theirs.read_bytes()
 
 
@@ -35,7 +46,9 @@ def test_written_bytes_are_audioconvs(media, tool, tmp_path, name, keywords, arg
 def test_pcm16_round_trip_through_libsndfile(tmp_path, dtype):
     soundfile = pytest.importorskip("soundfile")
     samples = test_signal(0.7, rate=22050, channels=2)
-    data = samples if dtype == "int16" else samples.astype(dtype) / 32768
+    # Floats in the library's mapping of 16-bit values, (s + 0.5) / 32767.5,
+    # come back as s through the rounding quantizer.
+    data = samples if dtype == "int16" else ((samples + 0.5) / 32767.5).astype(dtype)
     path = tmp_path / "round.wav"
     audioconv.write(path, data, 22050, format="PCM 16-bit", quantizer=0)
     back, rate = soundfile.read(str(path), dtype="int16")
@@ -50,12 +63,16 @@ def test_one_dimensional_data_is_one_channel(tmp_path):
     assert (found.channels, found.rate, found.frames) == (1, 8000, 1234)
 
 
-def test_tags_read_back(tmp_path):
-    path = tmp_path / "tagged.mp3"
+def test_tags_read_back_and_libsndfile_sees_them(tmp_path):
+    # The WAV writer keeps tags (an INFO list); the other writers keep none.
+    path = tmp_path / "tagged.wav"
     tags = {"title": "Ünïcode title", "artist": "Someone", "year": "2024"}
-    audioconv.write(path, np.zeros((44100, 2), np.float32), 44100, tags=tags)
+    audioconv.write(path, np.zeros((4410, 2), np.float32), 44100, tags=tags)
     found = audioconv.info(path).tags
     assert {name: found.get(name) for name in tags} == tags
+    soundfile = pytest.importorskip("soundfile")
+    with soundfile.SoundFile(str(path)) as peer:
+        assert (peer.artist, peer.date) == ("Someone", "2024")
 
 
 @pytest.mark.parametrize(
