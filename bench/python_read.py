@@ -38,14 +38,21 @@ def make_inputs(folder):
     return wav, mp3
 
 
-def median_seconds(call, runs):
-    call()  # warm: the file in the page cache, the code paged in
-    times = []
+def median_seconds(calls, runs):
+    """Median wall-clock and CPU seconds of each call; the calls take turns,
+    so that a change in the machine's load falls on both alike. On a busy
+    machine the CPU time is the steadier figure."""
+    for call in calls:
+        call()  # warm: the file in the page cache, the code paged in
+    wall = [[] for _ in calls]
+    cpu = [[] for _ in calls]
     for _ in range(runs):
-        start = time.perf_counter()
-        call()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        for index, call in enumerate(calls):
+            start, start_cpu = time.perf_counter(), time.process_time()
+            call()
+            wall[index].append(time.perf_counter() - start)
+            cpu[index].append(time.process_time() - start_cpu)
+    return [(statistics.median(w), statistics.median(c)) for w, c in zip(wall, cpu)]
 
 
 def soundfile_16k_mono(path):
@@ -76,8 +83,8 @@ def main():
     print("audioconv %s, library %d.%d.%d (%s); soundfile %s, libsndfile %s; core %d, medians of %d"
           % (audioconv.__version__, *audioconv.library_version(), audioconv.library_path(),
              soundfile.__version__, soundfile.__libsndfile_version__, core, options.runs))
-    print("| Read | audioconv | soundfile | ratio | goal |")
-    print("|---|---:|---:|---:|---:|")
+    print("| Read | audioconv | soundfile | ratio | audioconv CPU | soundfile CPU | CPU ratio | goal |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
     failed = False
     for name, goal, ours, theirs in cases:
         ours_data, ours_rate = ours()
@@ -85,11 +92,11 @@ def main():
         assert ours_rate == theirs_rate, (ours_rate, theirs_rate)
         # The same length within a decoder's delay, so that both did the work.
         assert abs(len(ours_data) - len(theirs_data)) < 4000, (len(ours_data), len(theirs_data))
-        a = median_seconds(ours, options.runs)
-        b = median_seconds(theirs, options.runs)
+        (a, a_cpu), (b, b_cpu) = median_seconds([ours, theirs], options.runs)
         ratio = a / b
         failed |= ratio > goal
-        print("| %s | %.3f s | %.3f s | %.2f | ≤ %.1f |" % (name, a, b, ratio, goal))
+        print("| %s | %.3f s | %.3f s | %.2f | %.3f s | %.3f s | %.2f | ≤ %.1f |"
+              % (name, a, b, ratio, a_cpu, b_cpu, a_cpu / b_cpu, goal))
     return 1 if failed else 0
 
 

@@ -100,8 +100,9 @@ class Reader:
         stride = out.strides[0]
         done = 0
         while done < frames:
-            # The count is an int; ask for at most a million frames a call.
-            wanted = min(frames - done, 1 << 20)
+            # Moderate requests: what the library stages per call stays in
+            # the cache.
+            wanted = min(frames - done, 1 << 16)
             got = check(call(self._handle, address + done * stride, wanted))
             if got == 0:
                 break

@@ -17,5 +17,15 @@ if missing:
 
 import pytest  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+try:
+    import audioconv  # noqa: E402,F401  (loads the library)
+except ImportError as failure:
+    # A library from before the general C interface: nothing to test yet.
+    if " lacks " in str(failure):
+        print("skipped: %s" % failure)
+        sys.exit(77)
+    raise
+
 here = os.path.dirname(os.path.abspath(__file__))
 sys.exit(pytest.main(["-p", "no:cacheprovider", "-ra", here] + sys.argv[1:]))
