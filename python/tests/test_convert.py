@@ -55,43 +55,57 @@ def test_an_exception_in_progress_cancels_and_is_raised(long_mp3, tmp_path):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["kept.wav"]
 
 
-# The child converts the long file; a timer thread sends the process SIGINT
-# once the conversion has made progress, as Ctrl-C on a terminal does.
+# The child converts the long file; a timer thread sends the process SIGINT,
+# as Ctrl-C on a terminal does: once the conversion has made progress, or,
+# without a progress callback, a moment after it started (to MP3, which
+# takes seconds).
 _CHILD = textwrap.dedent(
     """
     import json, os, signal, sys, threading, time
     import audioconv
-    source, target = sys.argv[1], sys.argv[2]
+    source, target, mode = sys.argv[1], sys.argv[2], sys.argv[3]
     seen = []
     def progress(done, total):
         seen.append((done, total))
         if len(seen) == 1:
             threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGINT)).start()
     outcome = "finished"
+    start = time.monotonic()
     try:
-        audioconv.convert(source, target, progress=progress, threads=1)
+        if mode == "progress":
+            audioconv.convert(source, target, progress=progress, threads=1)
+        else:
+            threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+            audioconv.convert(source, target, threads=1)
     except KeyboardInterrupt:
         outcome = "KeyboardInterrupt"
     # The handler is the default one again.
     restored = signal.getsignal(signal.SIGINT) is signal.default_int_handler
-    print(json.dumps({"outcome": outcome, "last": seen[-1], "restored": restored}))
+    print(json.dumps({"outcome": outcome, "last": seen[-1] if seen else None, "restored": restored,
+                      "seconds": time.monotonic() - start}))
     """
 )
 
 
-@pytest.mark.parametrize("existing", [False, True], ids=["new", "existing-target"])
-def test_ctrl_c_cancels_leaves_nothing_and_raises_keyboardinterrupt(long_mp3, tmp_path, existing):
-    target = tmp_path / "target.wav"
+@pytest.mark.parametrize(
+    "existing, mode, name",
+    [(False, "progress", "target.wav"), (True, "progress", "target.wav"), (False, "timer", "target.mp3"),
+     (True, "timer", "target.mp3")],
+    ids=["new", "existing-target", "no-callback", "no-callback-existing-target"],
+)
+def test_ctrl_c_cancels_leaves_nothing_and_raises_keyboardinterrupt(long_mp3, tmp_path, existing, mode, name):
+    target = tmp_path / name
     if existing:
         target.write_bytes(b"precious")
-    result = subprocess.run([sys.executable, "-c", _CHILD, os.fspath(long_mp3), os.fspath(target)],
+    result = subprocess.run([sys.executable, "-c", _CHILD, os.fspath(long_mp3), os.fspath(target), mode],
                             capture_output=True, timeout=600)
     assert result.returncode == 0, result.stderr.decode()
     report = json.loads(result.stdout)
-    assert report["outcome"] == "KeyboardInterrupt"
+    assert report["outcome"] == "KeyboardInterrupt", report
     assert report["restored"]
-    done, total = report["last"]
-    assert done < total, "the conversion ran to its end"
-    assert sorted(p.name for p in tmp_path.iterdir()) == (["target.wav"] if existing else [])
+    if mode == "progress":
+        done, total = report["last"]
+        assert done < total, "the conversion ran to its end"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ([name] if existing else [])
     if existing:
         assert target.read_bytes() == b"precious"
