@@ -48,6 +48,16 @@ def _count(value, what, default):
     return value
 
 
+def _allowed_cores():
+    """The cores this process may run on (taskset, a cpuset), where the
+    system tells; 0 (all the machine's) elsewhere. A library that counted
+    the machine's cores would start threads that only take turns."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return 0
+
+
 def make_options(
     format=None, writer=None, rate=None, channels=None, quantizer=None, threads=None
 ):
@@ -64,7 +74,7 @@ def make_options(
         options.quantizer = -1
     else:
         options.quantizer = operator.index(quantizer)
-    options.threads = _count(threads, "threads", 0)
+    options.threads = _count(threads, "threads", 0) or _allowed_cores()
     options.progress = ProgressFunction()
     options.user = None
     return options

@@ -14,14 +14,15 @@ def _shape(data, always_2d):
     return data if always_2d or data.shape[1] != 1 else data.reshape(-1)
 
 
-def read(path, dtype="float32", rate=None, channels=None, always_2d=False):
+def read(path, dtype="float32", rate=None, channels=None, always_2d=False, threads=None):
     """Decodes a file into `(data, rate)`: data is frames x channels (1-D for
     one channel unless always_2d) of float32 (-1 to 1), float64 or int16.
     `rate` and `channels` convert on the way, as audioconv --rate/--channels
-    do."""
+    do. `threads`: the cores decoding may keep busy (default: those this
+    process may run on)."""
     dtype = read_dtype(dtype)
     native = np.dtype(np.float32) if dtype == np.float64 else dtype
-    with Reader(path, rate=rate, channels=channels) as reader:
+    with Reader(path, rate=rate, channels=channels, threads=threads) as reader:
         expected = reader.frames if reader.frames is not None else _CHUNK
         data = np.empty((min(expected, _TRUSTED_FRAMES), reader.channels), native)
         got = reader.read_into(data)
@@ -53,6 +54,7 @@ def blocks(
     channels=None,
     always_2d=False,
     fill_value=None,
+    threads=None,
 ):
     """Yields the file as arrays of `blocksize` frames (the last one shorter,
     or padded with fill_value), each starting `blocksize - overlap` frames
@@ -62,7 +64,7 @@ def blocks(
     if blocksize <= 0 or not 0 <= overlap < blocksize:
         raise ValueError("need blocksize > 0 and 0 <= overlap < blocksize")
     native = np.dtype(np.float32) if dtype == np.float64 else dtype
-    with Reader(path, rate=rate, channels=channels) as reader:
+    with Reader(path, rate=rate, channels=channels, threads=threads) as reader:
         kept = None
         while True:
             block = np.empty((blocksize, reader.channels), native)

@@ -43,9 +43,9 @@ def _decode(raw):
 class Reader:
     """An open reader handle; close it (or use it in a with block)."""
 
-    def __init__(self, path, rate=None, channels=None):
+    def __init__(self, path, rate=None, channels=None, threads=None):
         self._library = library()
-        options = make_options(rate=rate, channels=channels)
+        options = make_options(rate=rate, channels=channels, threads=threads)
         handle = ctypes.POINTER(AudioReader)()
         check(self._library.audioOpenReader(encode_path(path), ctypes.byref(options), ctypes.byref(handle)))
         self._handle = handle
