@@ -73,6 +73,11 @@ packages+=(python3-mutagen python3-soundfile python3-numpy python3-scipy libpyth
 # source packages of lame and twolame (apt-get source needs dpkg-source, in
 # dpkg-dev, and deb-src entries: below).
 packages+=(dpkg-dev)
+# The Python package (python/): installed into a virtual environment over
+# the system's NumPy, and tested with pytest against libsndfile's reading
+# and scipy's resampler (the benchmark).
+packages+=(python3-venv python3-setuptools python3-numpy python3-pytest python3-soundfile
+  python3-scipy)
 
 # The demo builds only the library, the encoder libraries and audioconv.
 if [[ $selection == demo ]]; then
