@@ -60,6 +60,12 @@ class FileWriterSink : public PullSink {
   // The quantizer's line and the writer's, as its chain is linked now.
   std::string Describe();
 
+  // Set before Run when the output cannot seek back (a pipe): the writer then
+  // writes a form that needs no going back, with the lengths left open. Only
+  // a writer whose descriptor says it streams is asked to.
+  void SetStreaming(bool streaming) { streaming_ = streaming; }
+  bool streaming() const { return streaming_; }
+
   const FileFormatDesc* desc() const { return desc_; }
   FileHandle file() const { return file_.Get(); }
   const char* subFormat() const { return subFormat_; }
@@ -94,6 +100,7 @@ class FileWriterSink : public PullSink {
   void FetchFormat();
 
   bool formatFetched_ = false;
+  bool streaming_ = false;
 
   const FileFormatDesc* desc_;
   platform::ScopedFile file_;
