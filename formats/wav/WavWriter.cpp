@@ -101,7 +101,9 @@ ResultCode WavWriter::Run() {
   // every byte after the data header as samples: the chunks that a file has
   // after its samples (INFO, smpl) go before them instead, since their
   // content is known from the start, and "fact", whose frame count only the
-  // end would tell, is left out (readers count the frames from the data).
+  // end would tell, is left out (readers count the frames from the data), as
+  // is the pad byte after an odd count, which a reader would take for a
+  // sample.
   const bool open = streaming();
   const bool rf64 = !open && announcedFrames != kUnknownLength &&
                     riffSize + dataBytes + (dataBytes & 1u) > kMaxRiffSize;
