@@ -25,11 +25,12 @@ class CliStandardStreamsTest : public ToneInFreshFolder {
   }
 
   // The samples of a file as sox decodes them, as a checksum.
-  static std::string Samples(const std::string& file, const std::string& type = "") {
-    return CommandOutput("sox " + type + " " + file + " -t raw - | md5sum");
+  static std::string Samples(const std::string& file) {
+    return CommandOutput("sox " + file + " -t raw - | md5sum");
   }
-  static std::string Xxd(const std::string& file, int bytes) {
-    return CommandOutput("head -c " + std::to_string(bytes) + " " + file + " | xxd -p");
+  // The bytes of a file in hexadecimal, one string (od is in coreutils).
+  static std::string Hex(const std::string& file) {
+    return CommandOutput("od -An -v -tx1 " + file + " | tr -d ' \\n'");
   }
 
   std::string spool;
@@ -69,15 +70,16 @@ TEST_F(CliStandardStreamsTest, WavOnTheStandardOutputIsReadBySoxAndHasOpenSizes)
   ASSERT_EQ(RunCommand(cli + " -v " + mp3 + " --ext wav - | cat > " + raw, ErrorOutput::kDiscarded)
                 .status,
             0);
-  const std::string head = Xxd(raw, 12);
-  EXPECT_EQ(head, "52494646ffffffff57415645\n");
-  const std::string all = CommandOutput("xxd -p " + raw + " | tr -d '\\n'");
+  const std::string all = Hex(raw);
+  EXPECT_EQ(all.substr(0, 24), "52494646ffffffff57415645");
   const std::size_t data = all.find("64617461ffffffff");
   ASSERT_NE(data, std::string::npos);
   const long frames = std::stol(CommandOutput("soxi -s " + viaFile));
   EXPECT_EQ(all.size() / 2, data / 2 + 8 + static_cast<std::size_t>(frames) * 4);
-  // A reader of our own takes it to the end too.
-  EXPECT_EQ(Samples(raw), Samples(viaFile));
+  // Our own reader takes it to the end too.
+  const std::string back = folder + "/back.wav";
+  ASSERT_EQ(Cli(raw + " " + back).status, 0);
+  EXPECT_EQ(Samples(back), Samples(viaFile));
 }
 
 TEST_F(CliStandardStreamsTest, StandardInputToStandardOutputAndMessagesOnStderr) {
@@ -102,7 +104,7 @@ TEST_F(CliStandardStreamsTest, Mp3OnTheStandardOutputHasNoGaplessHeader) {
   const std::string streamed = folder + "/stream.mp3";
   ASSERT_EQ(Cli(input + " " + viaFile).status, 0);
   ASSERT_EQ(RunCommand(cli + " " + input + " --ext mp3 - | cat > " + streamed).status, 0);
-  const std::string bytes = CommandOutput("xxd -p " + streamed + " | tr -d '\\n'");
+  const std::string bytes = Hex(streamed);
   EXPECT_EQ(bytes.find("58696e67"), std::string::npos) << "a Xing header";
   EXPECT_EQ(bytes.find("496e666f"), std::string::npos) << "an Info header";
   // The file's frames without its header frame: the same audio, one frame
