@@ -80,6 +80,7 @@ ResultCode BuildAndRun(FileReaderSource* reader, FileWriterSink* writer,
 
 ResultCode RunConversion(const FormatRegistry& registry, const ConversionRequest& request,
                          const ConversionHooks* hooks, ConversionDetails* details) {
+  platform::ScopedFile stream(request.outStream);
   if (request.inPath == nullptr || request.outPath == nullptr) return kInvalidParameter;
   FileReaderSource* reader = nullptr;
   FileWriterSink* writer = nullptr;
@@ -95,7 +96,9 @@ ResultCode RunConversion(const FormatRegistry& registry, const ConversionRequest
   }
   // Creating the output truncates it; when it is the input under any name or
   // link, that would destroy the file being converted.
-  if (Succeeded(result) && platform::IsSameExistingFile(request.inPath, request.outPath)) {
+  // A stream's path only names its type.
+  if (Succeeded(result) && !stream.IsOpen() &&
+      platform::IsSameExistingFile(request.inPath, request.outPath)) {
     result = kCantCreateFile;
   }
   // The output's name chooses the writer, whatever the file opened is called.
@@ -104,7 +107,10 @@ ResultCode RunConversion(const FormatRegistry& registry, const ConversionRequest
     writerIndex = registry.FindWriterByExtension(request.outPath);
     if (writerIndex < 0) result = kUnsupportedFileFormat;
   }
-  if (Succeeded(result)) {
+  if (Succeeded(result) && stream.IsOpen()) {
+    result = registry.OpenStreamSink(&writer, stream.Release(), request.outPath, request.subFormat,
+                                     writerIndex);
+  } else if (Succeeded(result)) {
     result = registry.OpenSink(&writer, openPath.c_str(), request.subFormat, writerIndex);
   }
   bool linked = false;

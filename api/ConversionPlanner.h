@@ -14,6 +14,7 @@
 #include "core/FormatRegistry.h"
 #include "core/ResultCode.h"
 #include "core/Types.h"
+#include "platform/File.h"
 
 namespace audio {
 
@@ -35,6 +36,12 @@ struct ConversionRequest {
   int writerIndex = kAutoFormat;
   // Cores the conversion may keep busy; kAllCores: every core.
   int threadBudget = kAllCores;
+  // An open output to stream to instead of creating outPath, whose extension
+  // (unless writerIndex is given) still chooses the writer: a pipe, or any
+  // output the writer must never seek on. The conversion takes it over and
+  // closes it on every path; a writer that cannot stream is refused with
+  // kUnsupportedFileFormat.
+  platform::FileHandle outStream = platform::kInvalidFile;
 };
 
 // What a tool adds to a conversion; every member may be left empty.

@@ -26,6 +26,13 @@ const char kUsageStart[] =
     "sample format is used (PCM 16-bit for WAV and AU). A conversion that keeps\n"
     "the rate and the channels and stores integers at least as wide as the\n"
     "input's copies the samples exactly.\n"
+    "\n"
+    "INPUT - reads the standard input (into a temporary file first, removed\n"
+    "afterwards). OUTPUT - writes the standard output, of the type --ext EXT\n"
+    "or --to names, without going back: WAV and AU with their sizes left open\n"
+    "(readers read to the end), MP3 without the Xing/LAME header (no gapless\n"
+    "length), and messages go to stderr. A writer that must go back to\n"
+    "complete its file is refused with exit status 2.\n"
     "\n";
 
 const char kUsageEnd[] =
@@ -260,9 +267,34 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
     options->inputs = {positional[0]};
     options->output = positional[1];
   }
-  if (!options->extension.empty() && !options->batch()) {
-    *error = "--ext applies only with -o DIR";
+  // A "-" output has no name to take its type from.
+  const bool toStream = !options->batch() && options->output == "-";
+  if (toStream && options->extension.empty() && options->action != Action::kExport) {
+    *error = "the output - (the standard output) needs --ext EXT or --to to say its type";
     return false;
+  }
+  if (toStream && !options->extension.empty() && options->action == Action::kExport) {
+    *error = "--to fixes the type of the output -; --ext does not apply";
+    return false;
+  }
+  const bool fromStream = !options->batch() && options->inputs.front() == "-";
+  if (!options->extension.empty() && !options->batch() && !toStream && !fromStream) {
+    *error = "--ext applies only with -o DIR or the input or output -";
+    return false;
+  }
+  // With a named output its extension chooses the writer; --ext may only
+  // agree with it.
+  if (!options->extension.empty() && fromStream && !toStream &&
+      CompareNoCase(PathExtension(options->output.c_str()), options->extension.c_str()) != 0) {
+    *error = "--ext " + options->extension + " and the output " + options->output +
+             " name different types";
+    return false;
+  }
+  for (const std::string& input : options->inputs) {
+    if (options->batch() && input == "-") {
+      *error = "- (the standard input) is an input of one conversion, not of -o DIR";
+      return false;
+    }
   }
   if (!options->extension.empty() &&
       LibraryRegistry().FindWriterByExtension(("x." + options->extension).c_str()) < 0) {

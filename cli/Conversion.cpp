@@ -11,6 +11,7 @@
 #include "cli/Info.h"
 #include "cli/OutputFile.h"
 #include "cli/Progress.h"
+#include "cli/StandardStreams.h"
 #include "cli/SubFormats.h"
 #include "core/FileReaderSource.h"
 #include "encoders/BladeEncoder.h"
@@ -131,14 +132,22 @@ void ExplainFailure(const Options& options, const std::string& input, const std:
 void ConvertThroughPlanner(const Options& options, const std::string& input,
                            const std::string& output, std::FILE* progressOut,
                            bool progressImmediate, OutputFile* target, ConversionResult* result) {
+  // "-": the standard output, of the type --ext or --to names.
+  const bool toStream = IsStandardStream(output);
+  const std::string typeName = toStream ? StreamTypeName(options) : output;
   std::unique_ptr<ProgressLine> line;
   ConversionHooks hooks;
   // The library creates the output only after the input was parsed; the
   // same order keeps the same first failure.
   hooks.beforeOutput = [&](std::string* openPath) {
-    if (options.writerIndex < 0 && LibraryRegistry().FindWriterByExtension(output.c_str()) < 0) {
-      result->reason = NoWriterReason(output);
+    if (options.writerIndex < 0 && LibraryRegistry().FindWriterByExtension(typeName.c_str()) < 0) {
+      result->reason = NoWriterReason(typeName);
       return kUnsupportedFileFormat;
+    }
+    if (toStream) {
+      if (!StandardOutputIs(input)) return kOk;
+      result->reason = "the standard output is the input file";
+      return kCantCreateFile;
     }
     if (!CheckTarget(options, input, output, result)) return result->code;
     if (!target->Create(output, &result->reason, FollowsLink(options))) return kCantCreateFile;
@@ -148,6 +157,9 @@ void ConvertThroughPlanner(const Options& options, const std::string& input,
   hooks.stageAfterReader = [&](const FileReaderSource& reader) -> Morph* {
     line = std::make_unique<ProgressLine>(progressOut, progressOut != nullptr, progressImmediate,
                                           reader.frames, reader.rate);
+    if (!options.batch() && IsStandardStream(options.inputs.front())) {
+      return new (std::nothrow) SpooledInputMorph(line.get(), input);
+    }
     return new (std::nothrow) ProgressMorph(line.get());
   };
   hooks.chainDescribed = [&](std::vector<std::string> lines) { result->chain = std::move(lines); };
@@ -160,6 +172,14 @@ void ConvertThroughPlanner(const Options& options, const std::string& input,
   request.rate = static_cast<u32>(options.rate);
   request.writerIndex = options.writerIndex >= 0 ? options.writerIndex : kAutoFormat;
   request.threadBudget = options.threadBudget;
+  if (toStream) {
+    request.outPath = typeName.c_str();
+    request.outStream = DuplicateStandardOutput(&result->reason);
+    if (request.outStream == platform::kInvalidFile) {
+      result->code = kCantCreateFile;
+      return;
+    }
+  }
   ConversionDetails details;
   result->code = RunConversion(LibraryRegistry(), request, &hooks, &details);
   if (line) line->Finish();
@@ -214,9 +234,18 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
     result.code = kCantOpenFile;
     return result;
   }
+  const bool toStream = IsStandardStream(output);
   if (options.action == Action::kExport) {
-    if (!CheckTarget(options, input, output, &result)) return result;
-    if (!target.Create(output, &result.reason, FollowsLink(options))) {
+    // An export writes a file, which then goes to the standard output.
+    const std::string file =
+        toStream ? TemporaryFolder() + "/stdout" + StreamTypeName(options).substr(1) : output;
+    if (toStream && StandardOutputIs(input)) {
+      result.code = kCantCreateFile;
+      result.reason = "the standard output is the input file";
+      return result;
+    }
+    if (!toStream && !CheckTarget(options, input, output, &result)) return result;
+    if (!target.Create(file, &result.reason, FollowsLink(options))) {
       result.code = kCantCreateFile;
       return result;
     }
@@ -229,6 +258,13 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
     ConvertThroughPlanner(options, input, output, progressOut, progressImmediate, &target, &result);
   }
 
+  if (Succeeded(result.code) && toStream) {
+    if (options.action == Action::kExport &&
+        !CopyToStandardOutput(target.tempPath(), &result.reason)) {
+      result.code = kCantWriteFile;
+    }
+    return result;
+  }
   if (Succeeded(result.code)) {
     if (!target.Commit(!options.noClobber, &result.reason)) {
       result.code = kCantCreateFile;
@@ -239,7 +275,7 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
     }
     return result;
   }
-  ExplainFailure(options, input, output, &result);
+  ExplainFailure(options, input, toStream ? StreamTypeName(options) : output, &result);
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include "cli/Formats.h"
 #include "cli/Info.h"
 #include "cli/OutputFile.h"
+#include "cli/StandardStreams.h"
 #include "cli/SubFormats.h"
 #include "core/FileWriterSink.h"
 #include "core/Quantizer.h"
@@ -33,19 +34,38 @@ bool StderrIsTerminal() {
 
 int RunOne(const Options& given) {
   const std::string& input = given.inputs.front();
-  std::string misfit = KbpsMisfit(given, given.output);
-  if (misfit.empty()) misfit = WriterMisfit(given, given.output);
+  // A "-" output is named by its type for everything that looks at the name.
+  const std::string typeName =
+      IsStandardStream(given.output) ? StreamTypeName(given) : given.output;
+  std::string misfit = KbpsMisfit(given, typeName);
+  if (misfit.empty()) misfit = WriterMisfit(given, typeName);
   if (!misfit.empty()) {
     std::fprintf(stderr, "audioconv: %s\n%s", misfit.c_str(), kTryHelp);
     return 2;
   }
   Options options;
   ConversionResult refused;
-  if (!OptionsFor(given, given.output, &options, &refused)) {
+  if (!OptionsFor(given, typeName, &options, &refused)) {
     std::fprintf(stderr, "audioconv: %s -> %s: %s\n", input.c_str(), given.output.c_str(),
                  DescribeFailure(refused.code, refused.reason).c_str());
     return 1;
   }
+  if (IsStandardStream(given.output)) misfit = StreamMisfit(options, typeName);
+  if (!misfit.empty()) {
+    std::fprintf(stderr, "audioconv: %s\n%s", misfit.c_str(), kTryHelp);
+    return 2;
+  }
+  // The readers seek: the standard input is read into a file first.
+  SpooledInput spool;
+  if (IsStandardStream(input)) {
+    std::string reason;
+    if (!spool.Fill(&reason)) {
+      std::fprintf(stderr, "audioconv: %s -> %s: %s\n", input.c_str(), given.output.c_str(),
+                   DescribeFailure(kCantReadFile, reason).c_str());
+      return 1;
+    }
+  }
+  const std::string& source = IsStandardStream(input) ? spool.path() : input;
   bool progress = false;
   if (options.verbosity != Verbosity::kQuiet) {
     progress = options.progress == ProgressMode::kOn ||
@@ -53,7 +73,7 @@ int RunOne(const Options& given) {
   }
   const auto start = std::chrono::steady_clock::now();
   const ConversionResult result =
-      ConvertFile(options, input, options.output, progress ? stderr : nullptr,
+      ConvertFile(options, source, options.output, progress ? stderr : nullptr,
                   options.progress == ProgressMode::kOn);
   if (options.verbosity == Verbosity::kVerbose) {
     for (const std::string& line : result.chain) std::fprintf(stderr, "%s\n", line.c_str());

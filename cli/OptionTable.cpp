@@ -28,7 +28,9 @@ const OptionSpec kOptions[] = {
      "(default), 2 noise shaping, 3-5 shaped dither with\n"
      "64/128/256 taps, 6 truncation, 7 error feedback"},
     {"-o", "--output-dir", "DIR", "convert every INPUT into DIR (made if missing)"},
-    {nullptr, "--ext", "EXT", "extension of the outputs in DIR (default: the input's)"},
+    {nullptr, "--ext", "EXT",
+     "extension of the outputs in DIR (default: the\n"
+     "input's), or the type of the output -"},
     {"-j", "--jobs", "N", "conversions at once with -o (default: one per core)"},
     {nullptr, "--threads", "N",
      "cores one conversion may keep busy (default: all of\n"

@@ -89,6 +89,9 @@ struct FileFormatDesc {
   i32 minChannels = 1;
   i32 maxChannels = 1000;
   WriterVariant writerVariant = kWriterDefault;
+  // The writer can write to an output it cannot seek on (a pipe): it then
+  // writes a form that it never goes back to complete.
+  bool streams = false;
 
  private:
   // Defined before the setters: clang evaluates them as constants only when
@@ -131,6 +134,7 @@ struct FileFormatDesc {
   constexpr FileFormatDesc WithWriterVariant(WriterVariant value) const {
     return With(&FileFormatDesc::writerVariant, value);
   }
+  constexpr FileFormatDesc WithStreaming() const { return With(&FileFormatDesc::streams, true); }
 };
 
 }  // namespace audio

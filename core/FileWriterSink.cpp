@@ -37,7 +37,8 @@ ResultCode FileWriterSink::CloseOutput(bool complete) {
   closed_ = true;
   if (!file_.IsOpen()) return closeResult_;
   const FileHandle file = file_.Release();
-  bool ok = !complete || !OutputSync() || platform::FileSync(file);
+  // A stream (a pipe) has no stable storage to reach: syncing one fails.
+  bool ok = !complete || !OutputSync() || streaming_ || platform::FileSync(file);
   if (!platform::FileClose(file)) ok = false;
   closeResult_ = ok ? kOk : kCantWriteFile;
   return closeResult_;

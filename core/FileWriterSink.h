@@ -73,6 +73,12 @@ class FileWriterSink : public PullSink {
   static void SetOutputSync(bool sync);
   static bool OutputSync();
 
+  // Set before Run when the output cannot seek back (a pipe): the writer then
+  // writes a form that needs no going back, with the lengths left open. Only
+  // a writer whose descriptor says it streams is asked to.
+  void SetStreaming(bool streaming) { streaming_ = streaming; }
+  bool streaming() const { return streaming_; }
+
   const FileFormatDesc* desc() const { return desc_; }
   FileHandle file() const { return file_.Get(); }
   const char* subFormat() const { return subFormat_; }
@@ -110,6 +116,8 @@ class FileWriterSink : public PullSink {
   bool formatFetched_ = false;
   bool closed_ = false;
   ResultCode closeResult_ = kOk;
+
+  bool streaming_ = false;
 
   const FileFormatDesc* desc_;
   platform::ScopedFile file_;

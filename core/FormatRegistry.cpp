@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/FileWriterSink.h"
 #include "core/Stage.h"
 
 namespace audio {
@@ -197,6 +198,27 @@ ResultCode FormatRegistry::OpenSink(FileWriterSink** out, const char* path, cons
   FileWriterSink* writer = desc->openWriter(file.Get(), path, subFormat, desc);
   if (writer == nullptr) return kOutOfMemory;
   file.Release();
+  *out = writer;
+  return kOk;
+}
+
+ResultCode FormatRegistry::OpenStreamSink(FileWriterSink** out, FileHandle file, const char* path,
+                                          const char* subFormat, int formatIndex) const {
+  *out = nullptr;
+  platform::ScopedFile owned(file);
+  if (!owned.IsOpen()) return kCantCreateFile;
+  if (formatIndex == kAutoFormat) {
+    formatIndex = FindWriterByExtension(path);
+    if (formatIndex == -1) return kUnsupportedFileFormat;
+  } else if (formatIndex < 0 || formatIndex >= count_ || !HasWriter(entries_[formatIndex])) {
+    return kInvalidParameter;
+  }
+  const FileFormatDesc* desc = entries_[formatIndex];
+  if (!desc->streams) return kUnsupportedFileFormat;
+  FileWriterSink* writer = desc->openWriter(owned.Get(), path, subFormat, desc);
+  if (writer == nullptr) return kOutOfMemory;
+  owned.Release();
+  writer->SetStreaming(true);
   *out = writer;
   return kOk;
 }

@@ -55,6 +55,12 @@ class FormatRegistry {
   // Creates an output file and its writer (kAutoFormat: by extension).
   ResultCode OpenSink(FileWriterSink** out, const char* path, const char* subFormat,
                       int formatIndex) const;
+  // Creates the writer for an output that is already open, a stream it must
+  // not seek on (kAutoFormat: by the extension of `path`, which names the
+  // output's type). Takes `file` over, also on failure; a writer whose
+  // descriptor does not stream is refused with kUnsupportedFileFormat.
+  ResultCode OpenStreamSink(FileWriterSink** out, FileHandle file, const char* path,
+                            const char* subFormat, int formatIndex) const;
 
  private:
   int count_ = 0;

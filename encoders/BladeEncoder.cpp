@@ -143,7 +143,9 @@ void BladeEncoder::BuildConfig(BladeConfig* config) const {
   }
   lame.preset = kBladePresetHigh;
   lame.mpegVersion = lowRate ? kBladeMpeg2 : kBladeMpeg1;
-  lame.writeVbrHeader = writeVbrHeader != nullptr ? 1 : 0;
+  // The library reserves the first frame for the header it writes into the
+  // finished file; a stream keeps no such place.
+  lame.writeVbrHeader = writeVbrHeader != nullptr && !streaming ? 1 : 0;
   lame.enableVbr = mode != kConstantBitRate ? 1 : 0;
   lame.vbrQuality = mode == kVariableBitRate ? bitRate : 0;
   lame.averageBitRate = mode == kAverageBitRate ? static_cast<u32>(bitRate) * 1000u : 0;

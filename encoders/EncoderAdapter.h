@@ -39,6 +39,9 @@ class EncoderAdapter {
   u32 channels = 0;
   // kbit/s; the quality level 0-9 for a variable MP3 bit rate.
   i32 bitRate = 0;
+  // The output cannot seek back: no header the library would rewrite once
+  // the stream ends.
+  bool streaming = false;
   // The loaded encoder library, or null.
   platform::ModuleHandle library = nullptr;
 

@@ -50,6 +50,7 @@ ResultCode EncoderFileWriter::Run() {
     encoder_.Unload();
     return kOutOfMemory;
   }
+  encoder_.streaming = streaming();
   result = encoder_.Start(file());
   if (Failed(result)) {
     encoder_.Unload();

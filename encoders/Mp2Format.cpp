@@ -31,7 +31,8 @@ constexpr FileFormatDesc kMp2ConstantBitRateFormat =
         .WithDescription("MPEG Audio layer II - Constant Bit Rate")
         .WithOpenWriter(OpenMp2Writer)
         .WithSubFormats(kBitRates)
-        .WithMaxChannels(2);
+        .WithMaxChannels(2)
+        .WithStreaming();
 
 void RegisterMp2Writer(FormatRegistry& registry) {
   registry.RegisterFormat(&kMp2ConstantBitRateFormat);

@@ -23,6 +23,8 @@ Sink* Mp3FileWriter::Open(FileHandle file, const char* path, const char* subForm
 }
 
 ResultCode Mp3FileWriter::CompleteFile() {
+  // A stream goes out as it is encoded: nothing to rewrite.
+  if (streaming()) return kOk;
   // The library rewrites the start of the finished file, so it must be
   // complete and closed first.
   const ResultCode closed = CloseFile();

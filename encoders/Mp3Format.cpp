@@ -42,8 +42,11 @@ FileWriterSink* OpenMp3Writer(FileHandle file, const char* path, const char* sub
 }
 
 // The encoder takes at most two channels.
-constexpr FileFormatDesc kMp3Writer =
-    FileFormatDesc().WithExtension("mp3").WithOpenWriter(OpenMp3Writer).WithMaxChannels(2);
+constexpr FileFormatDesc kMp3Writer = FileFormatDesc()
+                                          .WithExtension("mp3")
+                                          .WithOpenWriter(OpenMp3Writer)
+                                          .WithMaxChannels(2)
+                                          .WithStreaming();
 
 }  // namespace
 

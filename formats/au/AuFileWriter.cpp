@@ -27,7 +27,9 @@ ResultCode AuFileWriter::Run() {
 
   AuHeader header;
   header.dataOffset = kAuHeaderBytes + annotationSize;
-  header.dataSize = 0;
+  // A stream announces an unknown size, which readers take as "up to the
+  // end"; a file gets its size once the samples are written.
+  header.dataSize = streaming() ? kAuUnknownSize : 0;
   header.rate = rate;
   header.channels = static_cast<u32>(channels);
   if (!AuEncodingOf(subFormat(), &header.encoding)) return kUnsupportedDataFormat;
@@ -43,7 +45,7 @@ ResultCode AuFileWriter::Run() {
   if (Failed(result)) return result;
 
   result = PullSink::Run();
-  if (Failed(result)) return result;
+  if (Failed(result) || streaming()) return result;
 
   const u64 dataSize = u64{bytesPerSample} * writtenFrames * static_cast<u32>(channels);
   // A size that does not fit is stored as "unknown", which readers take as

@@ -33,7 +33,8 @@ constexpr FileFormatDesc kAuFormat = FileFormatDesc()
                                          .WithProbe(ProbeAu)
                                          .WithOpenReader(OpenAuReader)
                                          .WithOpenWriter(OpenAuWriter)
-                                         .WithSubFormats(kSampleFormatList);
+                                         .WithSubFormats(kSampleFormatList)
+                                         .WithStreaming();
 
 }  // namespace
 

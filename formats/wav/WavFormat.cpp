@@ -33,7 +33,8 @@ constexpr FileFormatDesc kWavFormat = FileFormatDesc()
                                           .WithProbe(ProbeWav)
                                           .WithOpenReader(OpenWavReader)
                                           .WithOpenWriter(OpenWavWriter)
-                                          .WithSubFormats(kSampleFormatList);
+                                          .WithSubFormats(kSampleFormatList)
+                                          .WithStreaming();
 
 }  // namespace
 

@@ -51,6 +51,9 @@ constexpr u64 kMaxRiffSize = 0xFFFFFFFFu;
 // Where the ds64 body lies in an RF64 file: behind "RF64", its size, "WAVE"
 // and the ds64 header.
 constexpr i64 kDs64BodyOffset = 12 + kChunkHeaderBytes;
+// The size a stream gives its RIFF and data chunks, as other tools write
+// them to a pipe: readers take the data to the end of the stream.
+constexpr u32 kOpenSize = 0xFFFFFFFFu;
 // How many bytes of samples are written at a time.
 constexpr u32 kGatherBytes = 256 * 1024;
 
@@ -94,8 +97,16 @@ ResultCode WavWriter::Run() {
   // A stream of unknown length is written as RIFF whatever it turns out to
   // be, with the sizes that do not fit clamped.
   const u64 dataBytes = u64{announcedFrames} * blockAlign;
-  const bool rf64 =
-      announcedFrames != kUnknownLength && riffSize + dataBytes + (dataBytes & 1u) > kMaxRiffSize;
+  // A stream is never revisited. Its sizes stay open, so a reader takes
+  // every byte after the data header as samples: the chunks that a file has
+  // after its samples (INFO, smpl) go before them instead, since their
+  // content is known from the start, and "fact", whose frame count only the
+  // end would tell, is left out (readers count the frames from the data), as
+  // is the pad byte after an odd count, which a reader would take for a
+  // sample.
+  const bool open = streaming();
+  const bool rf64 = !open && announcedFrames != kUnknownLength &&
+                    riffSize + dataBytes + (dataBytes & 1u) > kMaxRiffSize;
   if (rf64) riffSize += ChunkSpace(kDs64Bytes);
 
   const FileHandle out = file();
@@ -108,14 +119,14 @@ ResultCode WavWriter::Run() {
     writer.Header(FourCC("ds64"), kDs64Bytes);
     writer.Bytes(ds64, kDs64Bytes);
   } else {
-    writer.Header(FourCC("RIFF"), ClampToU32(riffSize));
+    writer.Header(FourCC("RIFF"), open ? kOpenSize : ClampToU32(riffSize));
     writer.Le32(FourCC("WAVE"));
   }
   writer.Header(FourCC("fmt "), EvenSize(fmtSize));
   writer.Bytes(fmt, fmtSize);
   const i64 factOffset = 12 + static_cast<i64>(ChunkSpace(fmtSize)) +
                          (rf64 ? static_cast<i64>(ChunkSpace(kDs64Bytes)) : 0);
-  if (hasFact) {
+  if (hasFact && !open) {
     u8 fact[kFactBytes];
     BuildFactChunk(announcedFrames, fact);
     writer.Header(FourCC("fact"), kFactBytes);
@@ -126,6 +137,21 @@ ResultCode WavWriter::Run() {
     writer.Bytes(rgad, kRgadBytes);
   }
   WriteCueChunks(writer, tags[kTagCueList], cues);
+  if (open) {
+    WriteInfoList(writer, tags);
+    if (smplSize > 0) {
+      writer.Header(FourCC("smpl"), smplSize);
+      writer.Bytes(smpl, smplSize);
+    }
+    writer.Header(FourCC("data"), kOpenSize);
+    result = writer.Flush();
+    if (Failed(result)) return result;
+    result = GatherSamples(kGatherBytes);
+    if (Failed(result)) return result;
+    result = PullSink::Run();
+    const ResultCode flushed = FlushSamples();
+    return Failed(result) ? result : flushed;
+  }
   result = writer.Flush();
   if (Failed(result)) return result;
 

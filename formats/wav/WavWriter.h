@@ -12,7 +12,8 @@ class WavWriter : public FileWriterSink {
       : FileWriterSink(file, path, subFormat, desc) {}
 
   // Writes the leading chunks, pumps the stream, writes the trailing chunks
-  // and patches the sizes.
+  // and patches the sizes; streaming, it writes every chunk before the
+  // samples with the sizes left open and goes back to nothing.
   ResultCode Run() override;
 };
 
