@@ -64,7 +64,7 @@ def test_the_library_beside_the_installed_package_is_found(venv, media, tmp_path
     built = os.path.dirname(os.path.realpath(audioconv.library_path()))
     copied = []
     try:
-        for path in glob.glob(os.path.join(built, "libAudio.so*")) + glob.glob(os.path.join(built, "libaudio_*.so")):
+        for path in glob.glob(os.path.join(built, "libAudio.so*")) + glob.glob(os.path.join(built, "libaudio_*.so*")):
             shutil.copy(path, package)
             copied.append(os.path.join(package, os.path.basename(path)))
         # MP3 output needs the encoder library found beside the library.
