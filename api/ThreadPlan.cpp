@@ -5,13 +5,13 @@
 
 #include "core/FileWriterSink.h"
 #include "morphs/ReadAheadMorph.h"
+#include "platform/UsableCores.h"
 
 namespace audio {
 
 int CoresOf(int threadBudget) {
   if (threadBudget >= 1) return threadBudget;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores >= 1 ? static_cast<int>(cores) : 1;
+  return platform::UsableCores();
 }
 
 int ThreadPlan::Threads() const {

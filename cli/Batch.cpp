@@ -18,6 +18,7 @@
 #include "cli/TempName.h"
 #include "platform/FileIdentity.h"
 #include "platform/Thread.h"
+#include "platform/UsableCores.h"
 
 namespace audio::cli {
 namespace {
@@ -169,8 +170,7 @@ int RunBatch(const Options& options) {
     }
   }
 
-  unsigned cores = std::thread::hardware_concurrency();
-  if (cores == 0) cores = 1;
+  const unsigned cores = static_cast<unsigned>(platform::UsableCores());
   unsigned workers = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : cores;
   if (workers > jobs.size()) workers = static_cast<unsigned>(jobs.size());
   if (workers == 0) workers = 1;

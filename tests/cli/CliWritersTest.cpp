@@ -171,6 +171,12 @@ TEST_F(CliWritersTest, ABatchThatFillsTheCoresRunsEachConversionOnOneThread) {
   EXPECT_TRUE(Has(single.output, "threads:   1 (every stage runs on the calling thread)\n"))
       << single.output;
   EXPECT_EQ(ReadWholeFile(folder + "/single.wav"), ReadWholeFile(folder + "/alone.wav"));
+  // A process pinned to one core plans for that core, not the machine's.
+  const CommandResult pinned = RunCommand("taskset -c 0 " + std::string(AUDIO_CLI_PATH) + " -v " +
+                                          input + " " + folder + "/pinned.wav");
+  EXPECT_TRUE(Has(pinned.output, "threads:   1 (every stage runs on the calling thread)\n"))
+      << pinned.output;
+  EXPECT_EQ(ReadWholeFile(folder + "/pinned.wav"), ReadWholeFile(folder + "/alone.wav"));
 }
 
 }  // namespace
