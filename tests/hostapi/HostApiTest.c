@@ -628,7 +628,7 @@ static void TestUtf8Names(void) {
   const char* written = "\xe2\x82\xac-\xe3\x81\x82.au";
   AudioReader* reader = NULL;
   AudioWriter* writer = NULL;
-  float samples[256];
+  float samples[2 * 256]; /* the input is stereo */
   memset(samples, 0, sizeof samples);
   Remove(converted);
   Remove(written);
