@@ -11,6 +11,18 @@
 namespace audio {
 namespace {
 
+// The system's reason why the input cannot be opened; empty when it can.
+std::string WhyCannotRead(const std::string& input) {
+  if (const char* special = platform::NotRegularFileReason(input.c_str())) return special;
+  platform::ScopedFile file(platform::OpenFileForReading(input.c_str()));
+  if (file.IsOpen()) return {};
+  char text[256];
+  platform::DescribeFileError(platform::LastFileError(), text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
 std::string WritableExtensions() {
   const FormatRegistry& registry = LibraryRegistry();
   std::string list;
@@ -40,18 +52,6 @@ std::string MissingEncoderReason(const std::string& output) {
          platform::DescribeModuleSearch(BladeEncoder::kLameLibraryName) + "; and for " +
          platform::DescribeModuleSearch(BladeEncoder::kBladeLibraryName);
 }
-
-// The system's reason why the input cannot be opened; empty when it can.
-std::string WhyCannotRead(const std::string& input) {
-  if (const char* special = platform::NotRegularFileReason(input.c_str())) return special;
-  platform::ScopedFile file(platform::OpenFileForReading(input.c_str()));
-  if (file.IsOpen()) return {};
-  char text[256];
-  platform::DescribeFileError(platform::LastFileError(), text, sizeof text);
-  return text;
-}
-
-}  // namespace
 
 std::string ExplainFailure(ResultCode code, const std::string& input, const std::string& output,
                            const ConversionDetails* details) {

@@ -7,6 +7,7 @@
 
 #include "api/Audio.h"
 #include "api/ConversionPlanner.h"
+#include "api/FailureReason.h"
 #include "api/LibraryRegistry.h"
 #include "cli/Info.h"
 #include "cli/OutputFile.h"
@@ -14,30 +15,11 @@
 #include "cli/StandardStreams.h"
 #include "cli/SubFormats.h"
 #include "core/FileReaderSource.h"
-#include "encoders/BladeEncoder.h"
-#include "encoders/TooLameEncoder.h"
 #include "platform/FileIdentity.h"
 #include "platform/Module.h"
 
 namespace audio::cli {
 namespace {
-
-// The encoder libraries a writer loads and where they were looked for.
-std::string MissingEncoderReason(const std::string& output) {
-  const FormatRegistry& registry = LibraryRegistry();
-  const int index = registry.FindWriterByExtension(output.c_str());
-  if (index < 0) return {};
-  const char* extension = registry.GetEntry(index)->extension;
-  if (CompareNoCase(extension, "mp2") == 0) {
-    return std::string("the encoder library ") + TooLameEncoder::kLibraryName +
-           " was not found; looked for " +
-           platform::DescribeModuleSearch(TooLameEncoder::kLibraryName);
-  }
-  return std::string("the encoder library ") + BladeEncoder::kLameLibraryName + " or " +
-         BladeEncoder::kBladeLibraryName + " was not found; looked for " +
-         platform::DescribeModuleSearch(BladeEncoder::kLameLibraryName) + "; and for " +
-         platform::DescribeModuleSearch(BladeEncoder::kBladeLibraryName);
-}
 
 std::string NoWriterReason(const std::string& output) {
   if (IsFolder(output)) return "the output is a folder; name a file, or give the folder with -o";
@@ -196,21 +178,6 @@ void ConvertThroughPlanner(const Options& options, const std::string& input,
 }
 
 }  // namespace
-
-std::string WritableExtensions() {
-  const FormatRegistry& registry = LibraryRegistry();
-  std::string list;
-  const char* last = nullptr;
-  for (int i = 0; i < registry.count(); ++i) {
-    const FileFormatDesc* desc = registry.GetEntry(i);
-    if (desc->openWriter == nullptr) continue;
-    if (last != nullptr && CompareNoCase(last, desc->extension) == 0) continue;
-    if (!list.empty()) list += ", ";
-    list += desc->extension;
-    last = desc->extension;
-  }
-  return list;
-}
 
 std::string DescribeFailure(ResultCode code, const std::string& reason) {
   char message[128];

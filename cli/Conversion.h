@@ -32,7 +32,4 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
 // "Couldn't create file (0x80040204): Permission denied".
 std::string DescribeFailure(ResultCode code, const std::string& reason);
 
-// The extensions some writer takes, "au, mp2, mp3, wav".
-std::string WritableExtensions();
-
 }  // namespace audio::cli
