@@ -55,6 +55,8 @@ packages+=(ffmpeg sox libsox-fmt-all lame twolame libmp3lame-dev libtwolame-dev)
 # The benchmark's other peers: mpg123 for MP3 decoding, perf for instruction
 # counts that do not depend on the machine's load, GNU time for bench/compare.sh.
 packages+=(mpg123 linux-perf time)
+# The read benchmark of the general interface compares libsndfile.
+packages+=(libsndfile1-dev)
 # The packaging tests: pkg-config for a host built against an installed tree,
 # file for cpack's Debian package (dpkg-shlibdeps comes with build-essential),
 # lintian to check it as Debian checks its own.
