@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/PathEncoding.h"
+
 namespace audio {
 
 Mp3FileWriter::Mp3FileWriter(FileHandle file, const char* path, const char* subFormat,
@@ -26,7 +28,8 @@ ResultCode Mp3FileWriter::CompleteFile() {
   // The library rewrites the start of the finished file, so it must be
   // complete and closed first.
   CloseFile();
-  return encoder_.WriteVbrHeader(path_.get());
+  // The library opens it by name with its narrow-character calls.
+  return encoder_.WriteVbrHeader(platform::NarrowPathForLibraries(path_.get()).c_str());
 }
 
 }  // namespace audio
