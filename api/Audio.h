@@ -44,6 +44,9 @@ AUDIO_EXPORT int AUDIO_CALL audioIsFailed(int code);
  * zero-terminated (cut to size - 1 characters). Returns 1. */
 AUDIO_EXPORT int AUDIO_CALL audioGetErrorMsg(int code, char* buffer, int size);
 
+/* The declarations below keep the layout of the interface's documentation. */
+/* clang-format off */
+
 /* The general interface. Results are the library's codes: 0 or a positive
  * count is success. Handles are used from one thread at a time; different
  * handles and conversions may run at once. */
@@ -107,6 +110,8 @@ AUDIO_EXPORT int AUDIO_CALL audioWriteShort(AudioWriter* writer, const short* in
 AUDIO_EXPORT int AUDIO_CALL audioCloseWriter(AudioWriter* writer);
 /* Nothing is left at the path; an existing file there is kept. */
 AUDIO_EXPORT void AUDIO_CALL audioAbortWriter(AudioWriter* writer);
+
+/* clang-format on */
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/PathEncoding.h"
+
 namespace audio {
 
 Mp3FileWriter::Mp3FileWriter(FileHandle file, const char* path, const char* subFormat,
@@ -30,7 +32,9 @@ ResultCode Mp3FileWriter::CompleteFile() {
   const ResultCode closed = CloseFile();
   if (Failed(closed)) return closed;
   bool rewritten = false;
-  const ResultCode header = encoder_.WriteVbrHeader(path_.get(), &rewritten);
+  // The library opens the file by name with its narrow-character calls.
+  const ResultCode header =
+      encoder_.WriteVbrHeader(platform::NarrowPathForLibraries(path_.get()).c_str(), &rewritten);
   if (Failed(header)) return header;
   // The rewrite went through the library's own handle, which it closed
   // without flushing.

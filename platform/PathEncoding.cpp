@@ -23,7 +23,37 @@ ScopedUtf8Paths::~ScopedUtf8Paths() {
   utf8Paths = previous_;
 }
 
-#ifdef _WIN32
+#ifndef _WIN32
+std::string NarrowPathForLibraries(const char* path) {
+  return path != nullptr ? path : "";
+}
+#else
+std::string NarrowPathForLibraries(const char* path) {
+  if (path == nullptr) return {};
+  bool plain = true;
+  for (const char* c = path; *c != '\0'; ++c)
+    plain = plain && static_cast<unsigned char>(*c) < 0x80;
+  if (!utf8Paths || plain) return path;
+  const std::wstring wide = WidePath(path);
+  if (wide.empty()) return path;
+  const DWORD length = ::GetShortPathNameW(wide.c_str(), nullptr, 0);
+  if (length == 0) return path;
+  std::wstring shortName(length, L'\0');
+  const DWORD written = ::GetShortPathNameW(wide.c_str(), &shortName[0], length);
+  if (written == 0 || written >= length) return path;
+  shortName.resize(written);
+  // Only a name the ANSI code page spells exactly helps.
+  BOOL lossy = FALSE;
+  const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortName.c_str(), -1,
+                                         nullptr, 0, nullptr, &lossy);
+  if (size <= 0 || lossy) return path;
+  std::string narrow(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortName.c_str(), -1, &narrow[0], size,
+                        nullptr, &lossy);
+  narrow.resize(static_cast<size_t>(size - 1));
+  return narrow;
+}
+
 std::wstring WidePath(const char* path) {
   const UINT codePage = utf8Paths ? CP_UTF8 : CP_ACP;
   // Invalid UTF-8 is refused rather than opened under a name with

@@ -27,6 +27,13 @@ class ScopedUtf8Paths {
   bool previous_;
 };
 
+// A path an outside library can open with its narrow-character calls (an
+// encoder library that rewrites the finished file): the path itself, except
+// for a UTF-8 path on Windows that the ANSI code page cannot spell, which
+// becomes the file's short name where the volume keeps one. The file must
+// exist.
+std::string NarrowPathForLibraries(const char* path);
+
 #ifdef _WIN32
 // The wide form of `path` as this thread's encoding reads it; empty when it
 // is not valid in that encoding.
