@@ -76,9 +76,9 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
   for (int i = 1; i < argc; ++i) {
     // Short names are taken as their long ones, so that each option is
     // handled in one place below.
-    const OptionSpec* spec = optionsEnded ? nullptr : FindOption(argv[i]);
+    const CommandLineOption* option = optionsEnded ? nullptr : FindOption(argv[i]);
     const std::string typed = argv[i];
-    const std::string arg = spec != nullptr ? spec->longName : typed;
+    const std::string arg = option != nullptr ? option->longName : typed;
     auto value = [&](const char* what) -> const char* {
       if (i + 1 >= argc) {
         *error = typed + " needs " + what;
@@ -208,7 +208,7 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
         *error = typed + " needs part of a writer's description";
         return false;
       }
-    } else if (spec != nullptr) {
+    } else if (option != nullptr) {
       *error = "option " + arg + " is listed but not handled";
       return false;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {

@@ -2,7 +2,7 @@
 
 namespace audio::cli {
 
-const OptionSpec kOptions[] = {
+const CommandLineOption kOptions[] = {
     {nullptr, "--to", "pcm16|au|mp3",
      "run the library's export of that name instead:\n"
      "pcm16: 16-bit PCM, 22050 Hz, mono;\n"
@@ -72,10 +72,10 @@ const OptionSpec kOptions[] = {
     {nullptr, nullptr, nullptr, nullptr},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec* spec = kOptions; spec->longName != nullptr; ++spec) {
-    if (name == spec->longName || (spec->shortName != nullptr && name == spec->shortName)) {
-      return spec;
+const CommandLineOption* FindOption(std::string_view name) {
+  for (const CommandLineOption* option = kOptions; option->longName != nullptr; ++option) {
+    if (name == option->longName || (option->shortName != nullptr && name == option->shortName)) {
+      return option;
     }
   }
   return nullptr;
@@ -86,12 +86,12 @@ std::string OptionsHelp() {
   // reach it.
   constexpr std::size_t kHelpColumn = 22;
   std::string text = "Options:\n";
-  for (const OptionSpec* spec = kOptions; spec->longName != nullptr; ++spec) {
+  for (const CommandLineOption* option = kOptions; option->longName != nullptr; ++option) {
     std::string names = "  ";
-    if (spec->shortName != nullptr) names += std::string(spec->shortName) + ", ";
-    names += spec->longName;
-    if (spec->argument != nullptr) names += std::string(" ") + spec->argument;
-    std::string_view help = spec->help;
+    if (option->shortName != nullptr) names += std::string(option->shortName) + ", ";
+    names += option->longName;
+    if (option->argument != nullptr) names += std::string(" ") + option->argument;
+    std::string_view help = option->help;
     bool first = true;
     while (!help.empty()) {
       const std::size_t end = help.find('\n');

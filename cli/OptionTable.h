@@ -8,19 +8,19 @@
 
 namespace audio::cli {
 
-struct OptionSpec {
+struct CommandLineOption {
   const char* shortName;  // "-o", or nullptr
   const char* longName;   // "--output-dir"
   const char* argument;   // "DIR", or nullptr for a switch
   const char* help;       // lines of the usage text, '\n' between them
 };
 
-// The options in the order the usage text lists them; ends with a spec whose
+// The options in the order the usage text lists them; ends with an entry whose
 // longName is nullptr.
-extern const OptionSpec kOptions[];
+extern const CommandLineOption kOptions[];
 
-// The spec whose short or long name is `name`, or nullptr.
-const OptionSpec* FindOption(std::string_view name);
+// The option whose short or long name is `name`, or nullptr.
+const CommandLineOption* FindOption(std::string_view name);
 
 // The "Options:" part of the usage text.
 std::string OptionsHelp();
