@@ -89,6 +89,11 @@ ResultCode RunConversion(const FormatRegistry& registry, const ConversionRequest
   if (Succeeded(result)) {
     result = reader->Open();
     if (Failed(result) && details != nullptr) details->refusal = reader->refusal();
+    if (Succeeded(result) && details != nullptr && reader->announcedFrames() != 0) {
+      details->announcedFrames = reader->announcedFrames();
+      details->foundFrames = reader->frames;
+      details->inputRate = reader->rate;
+    }
   }
   std::string openPath = request.outPath;
   if (Succeeded(result) && hooks != nullptr && hooks->beforeOutput) {

@@ -72,6 +72,12 @@ struct ConversionDetails {
   std::string readFailure;
   // errno as the run left it, for a failed write.
   int runErrno = 0;
+  // An input that holds fewer frames than its header announced (a file cut
+  // short): the frames announced, those found (and converted) and the
+  // input's rate. announcedFrames is 0 when the input holds them all.
+  u64 announcedFrames = 0;
+  u64 foundFrames = 0;
+  u32 inputRate = 0;
 };
 
 // Runs one conversion. `hooks` and `details` may be null.

@@ -11,6 +11,7 @@
 
 #include "cli/Collection.h"
 #include "cli/Conversion.h"
+#include "cli/KeptQuality.h"
 #include "cli/OutputFile.h"
 #include "cli/Report.h"
 #include "cli/Resume.h"
@@ -193,6 +194,11 @@ int RunBatch(const Options& options) {
   std::atomic<int> skips{0};
   std::atomic<bool> reportFailed{false};
   std::mutex printing;
+  // Outputs that could not keep their input's quality, and the first of them
+  // (guarded by `printing`).
+  size_t shortfalls = 0;
+  size_t exampleJob = static_cast<size_t>(-1);
+  std::string example;
   // Printing may fail (a closed pipe, a full disk): the conversions go on.
   auto work = [&] {
     for (size_t i = next++; i < jobs.size(); i = next++) {
@@ -200,6 +206,7 @@ int RunBatch(const Options& options) {
       const auto begin = std::chrono::steady_clock::now();
       ConversionResult result;
       Options jobOptions;
+      std::string shortfall;
       if (options.resume && PathExists(job.output)) {
         result.skipped = true;
         result.reason = "the output exists";
@@ -212,6 +219,7 @@ int RunBatch(const Options& options) {
         result.reason = "the folder " + FolderOf(job.output) + " leads out of " +
                         options.outputDir + " (through a link)";
       } else if (OptionsFor(shared, job.output, &jobOptions, &result)) {
+        shortfall = KeepInputQuality(job.input, job.output, &jobOptions);
         result = ConvertFile(jobOptions, job.input, job.output, nullptr, false);
       }
       const double took = Seconds(std::chrono::steady_clock::now() - begin);
@@ -233,12 +241,23 @@ int RunBatch(const Options& options) {
         ++failures;
         std::fprintf(stderr, "audioconv: %s -> %s: %s (%.2f s)\n", job.input.c_str(),
                      job.output.c_str(), DescribeFailure(result.code, result.reason).c_str(), took);
-      } else if (options.verbosity != Verbosity::kQuiet) {
-        std::printf("%s -> %s: ok (%.2f s)\n", job.input.c_str(), job.output.c_str(), took);
-        if (options.verbosity == Verbosity::kVerbose) {
-          for (const std::string& line : result.chain) std::printf("  %s\n", line.c_str());
+      } else {
+        // One notice at the end counts them and names the first of the list.
+        if (!shortfall.empty()) {
+          ++shortfalls;
+          if (i < exampleJob) {
+            exampleJob = i;
+            example = job.input + ": " + shortfall;
+          }
         }
-        std::fflush(stdout);
+        if (options.verbosity != Verbosity::kQuiet) {
+          std::printf("%s -> %s: ok (%.2f s)\n", job.input.c_str(), job.output.c_str(), took);
+          if (options.verbosity == Verbosity::kVerbose) {
+            for (const std::string& line : result.chain) std::printf("  %s\n", line.c_str());
+          }
+          std::fflush(stdout);
+          std::fputs(CutShortWarning(job.input, job.output, result).c_str(), stderr);
+        }
       }
     }
   };
@@ -251,6 +270,9 @@ int RunBatch(const Options& options) {
 
   const size_t failed = static_cast<size_t>(failures.load());
   const size_t skipped = static_cast<size_t>(skips.load());
+  if (options.verbosity != Verbosity::kQuiet && shortfalls > 0) {
+    std::fputs(QualityNotice(shortfalls, example).c_str(), stderr);
+  }
   if (options.verbosity != Verbosity::kQuiet) {
     std::printf("%zu %s: %zu converted, %zu skipped, %zu failed, %.2f s\n", jobs.size(),
                 jobs.size() == 1 ? "file" : "files", jobs.size() - failed - skipped, skipped,

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +23,22 @@ const char kUsageStart[] =
     "\n"
     "The output format is chosen by the extension of OUTPUT (wav, au, mp3, mp2);\n"
     "the input format by its name and content. Without options the channel\n"
-    "count and the sample rate of the input are kept and the writer's default\n"
-    "sample format is used (PCM 16-bit for WAV and AU). A conversion that keeps\n"
-    "the rate and the channels and stores integers at least as wide as the\n"
-    "input's copies the samples exactly.\n"
+    "count, the sample rate and the quality of the input are kept: WAV and AU\n"
+    "output keeps the input's sample format (24-bit stays 24-bit, float stays\n"
+    "float; decoded MPEG audio becomes PCM 16-bit), and MP3 or MP2 input written\n"
+    "as MP3 or MP2 gets the lowest constant bit rate the writers list at or above\n"
+    "its own (its average if it varies), else the highest. Re-encoding a lossy file\n"
+    "still loses some quality. When an output cannot keep its input's quality,\n"
+    "one note says so; --format chooses. A conversion that keeps the rate and the\n"
+    "channels and stores integers at least as wide as the input's copies the\n"
+    "samples exactly.\n"
+    "\n"
+    "An input that holds fewer frames than its header announces (a file cut\n"
+    "short) is converted as far as it goes, with a warning that gives both\n"
+    "lengths.\n"
     "\n"
     "INPUT - reads the standard input (into a temporary file first, removed\n"
-    "afterwards). OUTPUT - writes the standard output, of the type --ext EXT\n"
+    "afterwards), also with --info. OUTPUT - writes the standard output, of the type --ext EXT\n"
     "or --to names, without going back: WAV and AU with their sizes left open\n"
     "(readers read to the end), MP3 without the Xing/LAME header (no gapless\n"
     "length), and messages go to stderr. A writer that must go back to\n"
@@ -45,7 +55,8 @@ const char kUsageEnd[] =
     "\n"
     "On a rerun with --resume an output that exists is complete, since outputs\n"
     "appear only whole. With --report each line holds input, output, status\n"
-    "(converted, skipped, failed), code, message, seconds, frames and host.\n"
+    "(converted, skipped, failed), code, message, seconds, frames and host, and\n"
+    "for an input cut short a \"warning\" with the announced and found lengths.\n"
     "\n"
     "On failure the path concerned, the library's message, the result code and\n"
     "the reason where one is known are printed and the exit status is 1. Usage\n"
@@ -232,6 +243,10 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
   if (options->action == Action::kInfo) {
     if (positional.empty()) {
       *error = "--info needs an input file";
+      return false;
+    }
+    if (std::count(positional.begin(), positional.end(), "-") > 1) {
+      *error = "- (the standard input) can be read only once";
       return false;
     }
     options->inputs = positional;

@@ -175,6 +175,9 @@ void ConvertThroughPlanner(const Options& options, const std::string& input,
   if (result->code == kCantReadFile && !details.readFailure.empty()) {
     result->reason = details.readFailure;
   }
+  result->cutShort.announcedFrames = details.announcedFrames;
+  result->cutShort.foundFrames = details.foundFrames;
+  result->cutShort.rate = details.inputRate;
 }
 
 }  // namespace

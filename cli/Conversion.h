@@ -8,6 +8,7 @@
 
 #include "cli/CommandLine.h"
 #include "core/ResultCode.h"
+#include "core/Types.h"
 
 namespace audio::cli {
 
@@ -21,6 +22,14 @@ struct ConversionResult {
   // The output existed and --no-clobber kept it: nothing was converted, and
   // that is not a failure of the run (`code` still says why nothing was made).
   bool skipped = false;
+  // The input held fewer frames than its header announced (a file cut
+  // short) and what it held was converted: both lengths and the input's
+  // rate. announcedFrames is 0 when it held them all.
+  struct CutShort {
+    u64 announcedFrames = 0;
+    u64 foundFrames = 0;
+    u32 rate = 0;
+  } cutShort;
 };
 
 // Converts `input` to `output` as `options` say. A progress line is drawn on

@@ -10,6 +10,7 @@
 #include "cli/Conversion.h"
 #include "cli/MpegInfo.h"
 #include "cli/OutputFile.h"
+#include "cli/StandardStreams.h"
 #include "cli/Text.h"
 #include "core/FileReaderSource.h"
 
@@ -139,8 +140,18 @@ int ShowInfo(const Options& options) {
   if (options.json) std::printf("[\n");
   for (size_t i = 0; i < options.inputs.size(); ++i) {
     const std::string& path = options.inputs[i];
+    // The readers seek: the standard input is read into a file first. The
+    // reader, declared later, goes before the file.
+    SpooledInput spool;
     OpenedInput input;
-    Open(path, &input);
+    if (!IsStandardStream(path)) {
+      Open(path, &input);
+    } else if (!spool.Fill(&input.reason)) {
+      input.code = kCantReadFile;
+    } else {
+      Open(spool.path(), &input);
+      if (input.reader != nullptr) spool.Unname(input.reader);
+    }
     if (Failed(input.code)) status = 1;
     if (options.json) {
       std::printf("%s%s", JsonObject(path, input).c_str(),

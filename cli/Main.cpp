@@ -15,6 +15,7 @@
 #include "cli/Conversion.h"
 #include "cli/Formats.h"
 #include "cli/Info.h"
+#include "cli/KeptQuality.h"
 #include "cli/OutputFile.h"
 #include "cli/StandardStreams.h"
 #include "cli/SubFormats.h"
@@ -66,6 +67,7 @@ int RunOne(const Options& given) {
     }
   }
   const std::string& source = IsStandardStream(input) ? spool.path() : input;
+  const std::string shortfall = KeepInputQuality(source, typeName, &options);
   bool progress = false;
   if (options.verbosity != Verbosity::kQuiet) {
     progress = options.progress == ProgressMode::kOn ||
@@ -89,6 +91,10 @@ int RunOne(const Options& given) {
     std::fprintf(stderr, "audioconv: %s -> %s: %s\n", input.c_str(), options.output.c_str(),
                  DescribeFailure(result.code, result.reason).c_str());
     return 1;
+  }
+  if (options.verbosity != Verbosity::kQuiet) {
+    std::fputs(CutShortWarning(input, options.output, result).c_str(), stderr);
+    if (!shortfall.empty()) std::fputs(QualityNotice(1, input + ": " + shortfall).c_str(), stderr);
   }
   if (options.verbosity == Verbosity::kVerbose) {
     std::fprintf(stderr, "%s -> %s: ok (%.2f s)\n", input.c_str(), options.output.c_str(),

@@ -16,7 +16,8 @@ const CommandLineOption kOptions[] = {
      "\"Float 32-bit\", \"mu-Law\", \"A-Law\", \"128 kbit/s\",\n"
      "\"Quality level 2\" (letter case does not matter); the\n"
      "first writer of the output's type that lists NAME in\n"
-     "--formats writes it"},
+     "--formats writes it. Without it the input's quality is\n"
+     "kept where a writer lists a sub-format that keeps it"},
     {nullptr, "--writer", "TEXT",
      "the writer of the output's type whose description\n"
      "holds TEXT (letter case does not matter), e.g.\n"
@@ -63,7 +64,7 @@ const CommandLineOption kOptions[] = {
     {nullptr, "--no-progress", nullptr,
      "never show it (by default it shows on a terminal\n"
      "once a conversion takes longer than a second)"},
-    {"-q", "--quiet", nullptr, "print errors only"},
+    {"-q", "--quiet", nullptr, "print errors only (no warnings or notes)"},
     {"-v", "--verbose", nullptr,
      "also print the chain that runs, one line per stage,\n"
      "and the threads it uses"},

@@ -14,6 +14,7 @@
 #endif
 
 #include "api/LibraryRegistry.h"
+#include "cli/KeptQuality.h"
 #include "cli/Text.h"
 #include "core/FileReaderSource.h"
 #include "core/FormatRegistry.h"
@@ -46,6 +47,7 @@ ReportEntry EntryFor(const std::string& input, const std::string& output,
     entry.status = "converted";
     entry.message = "ok";
     entry.framesKnown = FramesInFile(output, &entry.frames);
+    entry.warning = CutShortJson(result);
   }
   return entry;
 }
@@ -58,7 +60,8 @@ std::string ReportLine(const ReportEntry& entry, const std::string& host) {
          "\",\"code\":\"" + Hex(entry.code) + "\",\"message\":" + JsonBytesString(entry.message) +
          ",\"seconds\":" + seconds +
          ",\"frames\":" + (entry.framesKnown ? std::to_string(entry.frames) : "null") +
-         ",\"host\":" + JsonBytesString(host) + "}\n";
+         ",\"host\":" + JsonBytesString(host) + (entry.warning.empty() ? "" : "," + entry.warning) +
+         "}\n";
 }
 
 bool FramesInFile(const std::string& path, u64* frames) {

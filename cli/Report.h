@@ -20,6 +20,9 @@ struct ReportEntry {
   double seconds = 0;
   u64 frames = 0;  // in the output as its reader finds it
   bool framesKnown = false;
+  // A converted input that held less than its header announced: the
+  // "warning" member; empty otherwise.
+  std::string warning;
 };
 
 // The entry of an input that `result` says was skipped, converted or failed;
@@ -28,7 +31,8 @@ ReportEntry EntryFor(const std::string& input, const std::string& output,
                      const ConversionResult& result, double seconds);
 
 // The line of one entry, with its line break: input, output, status, code
-// ("0x80040203"), message, seconds, frames (null when not known) and host.
+// ("0x80040203"), message, seconds, frames (null when not known), host and,
+// for an input cut short, the warning with the announced and found lengths.
 // Bytes of names and messages that are not UTF-8 are kept as \udcXX escapes.
 std::string ReportLine(const ReportEntry& entry, const std::string& host);
 

@@ -7,6 +7,7 @@
 #include "api/LibraryRegistry.h"
 #include "cli/SubFormats.h"
 #include "core/FileFormatDesc.h"
+#include "core/FileReaderSource.h"
 #include "core/FormatRegistry.h"
 #include "core/TagIndex.h"
 
@@ -100,18 +101,25 @@ bool SpooledInput::Fill(std::string* reason) {
   }
 }
 
-SpooledInputMorph::SpooledInputMorph(ProgressLine* line, const std::string& spoolPath)
-    : ProgressMorph(line) {
+void SpooledInput::Unname(FileReaderSource* reader) const {
+  reader->SetTag(kTagInputPath, "-", -1);
+  const char* title = reader->GetTag(kTagTitle);
+  if (title != nullptr && SpoolTitle(path()) == title) reader->SetTag(kTagTitle, nullptr, 0);
+}
+
+std::string SpoolTitle(const std::string& spoolPath) {
   std::string::size_type start = 0;
   for (std::string::size_type i = 0; i < spoolPath.size(); ++i) {
     if (IsFolderSeparator(spoolPath[i])) start = i + 1;
   }
-  // The title a reader takes from a path: the file name without its last
-  // extension.
-  spoolName_ = spoolPath.substr(start);
-  const std::string::size_type dot = spoolName_.rfind('.');
-  if (dot != std::string::npos && dot != 0) spoolName_.resize(dot);
+  std::string name = spoolPath.substr(start);
+  const std::string::size_type dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) name.resize(dot);
+  return name;
 }
+
+SpooledInputMorph::SpooledInputMorph(ProgressLine* line, const std::string& spoolPath)
+    : ProgressMorph(line), spoolName_(SpoolTitle(spoolPath)) {}
 
 const char* SpooledInputMorph::GetTag(int index) {
   const char* text = ProgressMorph::GetTag(index);

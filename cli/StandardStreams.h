@@ -11,6 +11,10 @@
 #include "cli/Progress.h"
 #include "platform/File.h"
 
+namespace audio {
+class FileReaderSource;
+}
+
 namespace audio::cli {
 
 // The name that stands for the standard input or output.
@@ -36,10 +40,17 @@ class SpooledInput {
   // or when the input is empty.
   bool Fill(std::string* reason);
   const std::string& path() const { return file_.tempPath(); }
+  // Gives a reader of the spooled file the input's name: "-" as its input
+  // path, and no title where it took the spool's name for one.
+  void Unname(FileReaderSource* reader) const;
 
  private:
   OutputFile file_;
 };
+
+// The title a reader takes from the spool's path: its name without the last
+// extension.
+std::string SpoolTitle(const std::string& spoolPath);
 
 // The progress stage of a conversion from the standard input: the reader
 // took the temporary file's path for the input's path and, lacking a title,

@@ -26,6 +26,9 @@ struct FramedAudioLayout {
   u32 gapHeaderFrameBytes = 0;
   u32 encoderDelay = 0;
   u32 padding = 0;
+  // The coded bit rate in bit/s, its average over the stream where it varies
+  // (the audio bytes over the time they hold); 0 when not known.
+  u32 averageBitRate = 0;
 };
 
 class FileReaderSource : public TaggedSource {
@@ -57,6 +60,12 @@ class FileReaderSource : public TaggedSource {
 
   // Sets bitsPerSample from sampleFormat; kUnsupportedDataFormat otherwise.
   ResultCode SetBitsFromSampleFormat();
+
+  // After Open: the frames the header announced when the file holds fewer (a
+  // file cut short, as a broken download leaves it), else 0 (the file holds
+  // them all, or its header announces no length). Reading delivers `frames`,
+  // what the file holds; tools tell the user that the rest is missing.
+  u64 announcedFrames() const { return announcedFrames_; }
 
   const FileFormatDesc* desc() const { return desc_; }
   FileHandle file() const { return file_.Get(); }
@@ -97,11 +106,18 @@ class FileReaderSource : public TaggedSource {
   // replace Start use it. Refuses sizes that would not fit in memory.
   ResultCode AllocateChannelBuffers();
 
+  // Open records what its header announced once `frames` holds what the
+  // file has; an announcement of no more than that records nothing.
+  void SetAnnouncedFrames(u64 announced) {
+    announcedFrames_ = announced > frames ? announced : 0;
+  }
+
  private:
   const FileFormatDesc* desc_;
   platform::ScopedFile file_;
   std::unique_ptr<u8[]> readBuffer_;
   bool untilEndOfFile_ = false;
+  u64 announcedFrames_ = 0;
   char refusal_[120] = {};
   char readFailure_[120] = {};
   ChannelBuffers buffers_;

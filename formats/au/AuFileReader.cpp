@@ -18,6 +18,7 @@ constexpr u32 kMaxAnnotationBytes = 1048576;
 }  // namespace
 
 ResultCode AuFileReader::Open() {
+  SetAnnouncedFrames(0);
   u8 bytes[kAuHeaderBytes] = {};
   AuHeader header;
   int readError = 0;
@@ -46,8 +47,12 @@ ResultCode AuFileReader::Open() {
     return kUnsupportedChannelFormat;
   }
   const u64 inFile = fileSize - header.dataOffset;
+  // A size beyond the end of the file announced more than is there (a file
+  // cut short); the unknown size of a stream announces nothing.
+  u32 cutDataSize = 0;
   if (header.dataSize == kAuUnknownSize || header.dataSize == 0 ||
       u64{header.dataOffset} + header.dataSize > fileSize) {
+    if (header.dataSize != kAuUnknownSize) cutDataSize = header.dataSize;
     header.dataSize = static_cast<u32>(inFile > 0xFFFFFFFFu ? 0xFFFFFFFFu : inFile);
   }
 
@@ -79,6 +84,7 @@ ResultCode AuFileReader::Open() {
   const u64 count = u64{header.dataSize} / channels * 8 / static_cast<u32>(bitsPerSample);
   // The largest count is reserved for "length unknown".
   frames = static_cast<u32>(count < kUnknownLength ? count : kUnknownLength - 1);
+  SetAnnouncedFrames(u64{cutDataSize} / channels * 8 / static_cast<u32>(bitsPerSample));
   return kOk;
 }
 

@@ -119,6 +119,8 @@ void MpegFileReader::FindAudioRegion() {
 }
 
 ResultCode MpegFileReader::Open() {
+  SetAnnouncedFrames(0);
+  averageBitRate_ = 0;
   if (!decoder_) CreateDecoder();
   if (scanError_ != 0) return ReadFailed(scanError_);
   if (!decoder_) return kUnknownError;
@@ -133,21 +135,30 @@ ResultCode MpegFileReader::Open() {
   u64 total = 0;
   u64 found = 0;
   u32 largest = 1;
+  // The bytes from the first frame to the end of the last, for the average
+  // bit rate.
+  u64 firstByte = 0;
+  u64 endByte = 0;
   for (;;) {
     const i32 n = decoder_->DecodeFrame(nullptr, false, 0);
     if (n <= 0) break;
+    if (found == 0) firstByte = decoder_->frameOffset();
+    const u64 frameEnd = decoder_->frameOffset() + decoder_->frameBytes();
+    if (frameEnd > endByte) endByte = frameEnd;
     total += static_cast<u32>(n);
     ++found;
     if (static_cast<u32>(n) > largest) largest = static_cast<u32>(n);
   }
+  const u64 decodedSamples = total;
   // The stream ended where a read failed, not where the file does.
   if (input_->ReadError() != 0) return ReadFailed(input_->ReadError());
   bool reachesEnd = true;
+  u64 expected = 0;
   if (xingGap_.announcedFrames > 0) {
     // Damage in a stream that counts its frames: the count tells how many
     // the gaps lost. The header's frame is one of those decoded unless it
     // was cut away.
-    const u64 expected = u64{xingGap_.announcedFrames} + (headerFrameSkipped_ ? 0 : 1);
+    expected = u64{xingGap_.announcedFrames} + (headerFrameSkipped_ ? 0 : 1);
     const i64 change = decoder_->SetAnnouncedFrames(expected);
     total = change < 0 && static_cast<u64>(-change) > total ? 0 : total + static_cast<u64>(change);
     // The frames that the count gave the gaps are the stream's too.
@@ -179,6 +190,15 @@ ResultCode MpegFileReader::Open() {
   if (total >= kUnknownLength) total = kUnknownLength - 1;
 
   frames = static_cast<u32>(total);
+  // A stream that ends before the count its header gave was cut short: the
+  // header announced that count's samples, less the encoder's gap.
+  if (!reachesEnd && expected * largest > gapSamples_) {
+    SetAnnouncedFrames(expected * largest - gapSamples_);
+  }
+  if (endByte > firstByte && decodedSamples > 0) {
+    const u64 bitRate = (endByte - firstByte) * 8 * static_cast<u64>(streamRate) / decodedSamples;
+    averageBitRate_ = static_cast<u32>(bitRate < 0xFFFFFFFFu ? bitRate : 0xFFFFFFFFu);
+  }
   blockFrames = largest;
   dataOffset = 0;
   channels = static_cast<u32>(streamChannels < MpegAudioDecoder::kMaxChannels
@@ -205,6 +225,7 @@ bool MpegFileReader::DescribeFramedAudio(FramedAudioLayout* layout) const {
   layout->gapHeaderFrameBytes = xingGap_.frameBytes;
   layout->encoderDelay = xingGap_.encoderDelay;
   layout->padding = xingGap_.padding;
+  layout->averageBitRate = averageBitRate_;
   return true;
 }
 

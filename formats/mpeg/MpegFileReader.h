@@ -87,6 +87,8 @@ class MpegFileReader : public FileReaderSource {
   // The frame that holds the Xing/Info header is not part of the region.
   bool headerFrameSkipped_ = false;
   u32 xingFrameStart_ = 0;
+  // The audio bytes over the time they hold, in bit/s (DescribeFramedAudio).
+  u32 averageBitRate_ = 0;
   ChannelBuffers frameBuffers_;
 };
 

@@ -43,6 +43,9 @@ ResultCode WavReader::Open() {
   bitsPerSample = 0;
   dataOffset = 0;
   frames = 0;
+  SetAnnouncedFrames(0);
+  cutDataBytes_ = 0;
+  factFrames_ = 0;
   cues_ = CueTable();
   rf64_ = false;
   walkedPastRiff_ = false;
@@ -66,11 +69,18 @@ ResultCode WavReader::Open() {
     SetRefusal("no data chunk");
     return kNoAudioData;
   }
-  // PCM frames have a fixed size, so the data chunk tells how many there are;
-  // a fact chunk that claims more would make reading run past the samples.
-  if (formatTag_ == kWaveFormatPcm) {
-    const u64 dataFrames = dataBytes_ / channels / (static_cast<u32>(bitsPerSample) / 8);
-    if (frames > dataFrames) frames = static_cast<u32>(dataFrames);
+  // The frames of every format the reader takes (PCM, float, G.711) have a
+  // fixed size, so the data chunk tells how many there are; a fact chunk that
+  // claims more (as in a file cut short) would make reading run past them.
+  const u32 frameBytes = channels * (static_cast<u32>(bitsPerSample) / 8);
+  const u64 dataFrames = dataBytes_ / frameBytes;
+  if (frames > dataFrames) frames = static_cast<u32>(dataFrames);
+  // A data chunk cut short announced more: as many frames as its size says,
+  // or the fact chunk's count where that is fewer.
+  if (cutDataBytes_ != 0) {
+    u64 announced = cutDataBytes_ / frameBytes;
+    if (factFrames_ != 0 && factFrames_ < announced) announced = factFrames_;
+    SetAnnouncedFrames(announced);
   }
   return kOk;
 }
@@ -165,7 +175,10 @@ ResultCode WavReader::HandleChunk(u32 id, u64 pos, u64 size, u64 next, int depth
       if (rf64_ && count == kDeferredSize) {
         count = ds64_.sampleCount < kUnknownLength ? static_cast<u32>(ds64_.sampleCount) : 0;
       }
-      if (count != 0) frames = count;
+      if (count != 0) {
+        frames = count;
+        factFrames_ = count;
+      }
       return kOk;
     }
     case kIdCue:
@@ -268,6 +281,9 @@ ResultCode WavReader::ReadData(u64 body, u64 size) {
   const u64 inFile = fileSize_ > body ? fileSize_ - body : 0;
   const u64 bytes = size == 0 || size > inFile ? inFile : size;
   dataBytes_ = bytes;
+  // The open sizes of a stream (0, or all ones) announce no length.
+  const bool open = size == 0 || size == 0xFFFFFFFFu || size == ~u64{0};
+  cutDataBytes_ = !open && size > inFile ? size : 0;
   if (frames == 0) {
     const u64 count = bytes / channels / (static_cast<u32>(bitsPerSample) / 8);
     // More frames than a stream can announce would wrap around to a shorter

@@ -36,8 +36,12 @@ class WavReader : public FileReaderSource {
   // The system's code of the first read that failed while opening; 0 if none.
   int readError_ = 0;
   u64 fileSize_ = 0;
-  // Bytes of sample data the last data chunk holds within the file.
+  // Bytes of sample data the last data chunk holds within the file, and the
+  // bytes its size announced where that is more (a file cut short), else 0.
   u64 dataBytes_ = 0;
+  u64 cutDataBytes_ = 0;
+  // The frames a fact chunk gave; 0 without one.
+  u32 factFrames_ = 0;
   CueTable cues_;
   bool rf64_ = false;
   // The RIFF size was too small for the chunks, which were walked to the

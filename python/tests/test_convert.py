@@ -11,7 +11,9 @@ import pytest
 import audioconv
 from conftest import run_tool
 
-# (input kind, output name, convert keywords, the same as audioconv options)
+# (input kind, output name, convert keywords, the same as audioconv options).
+# Without a format convert() takes the writer's default, where audioconv would
+# keep a 128 kbit/s MP3's bit rate: the tool is told the default.
 CASES = [
     ("wav", "out.mp3", {"format": "192 kbit/s", "writer": "Constant Bit Rate"},
      ["--writer", "Constant Bit Rate", "--format", "192 kbit/s"]),
@@ -19,7 +21,7 @@ CASES = [
     ("mpg", "out.au", {}, []),
     ("au", "out.mp2", {"channels": 1}, ["--channels", "1"]),
     ("mp2", "out.wav", {"format": "PCM 24-bit", "threads": 1}, ["--format", "PCM 24-bit", "--threads", "1"]),
-    ("mp3", "out.mp3", {"rate": 22050}, ["--rate", "22050"]),
+    ("mp3", "out.mp3", {"rate": 22050}, ["--rate", "22050", "--format", "160 kbit/s"]),
 ]
 
 

@@ -7,10 +7,12 @@ import pytest
 import audioconv
 from conftest import run_tool, test_signal
 
-# (output name, keyword arguments of write, the same as audioconv options)
+# (output name, keyword arguments of write, the same as audioconv options).
+# Without a format write() takes the writer's default, where audioconv would
+# keep the float source's sample format: the tool is told the default.
 OUTPUTS = [
-    ("out.wav", {}, []),
-    ("out.wav", {"quantizer": 0}, ["--quantizer", "0"]),
+    ("out.wav", {}, ["--format", "PCM 16-bit"]),
+    ("out.wav", {"quantizer": 0}, ["--quantizer", "0", "--format", "PCM 16-bit"]),
     ("out.wav", {"format": "PCM 24-bit"}, ["--format", "PCM 24-bit"]),
     ("out.au", {"format": "mu-Law"}, ["--format", "mu-Law"]),
     ("out.wav", {"format": "Float 32-bit"}, ["--format", "Float 32-bit"]),

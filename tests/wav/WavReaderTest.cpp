@@ -263,6 +263,42 @@ TEST(WavReader, TheFactCountWinsInEitherOrderUnlessItIsZero) {
   }
 }
 
+TEST(WavReader, AFileCutShortReadsWhatItHoldsAndTellsWhatWasAnnounced) {
+  // Two 16-bit channels: 4 bytes a frame. A data chunk that announces 100
+  // frames of which the file holds 3 and a half.
+  const Bytes held(14, 0x11);
+  const Bytes fmt16 = Fmt(1, 2, 8000, 16);
+  const Bytes fmtFloat = Fmt(3, 2, 8000, 32);
+  const struct {
+    const char* what;
+    Bytes file;
+    u32 frames;
+    u64 announced;  // 0: nothing announced beyond what is there
+  } cases[] = {
+      {"PCM cut short", Wave(Join({fmt16, RawChunk("data", 400, held)})), 3, 100},
+      // Float: 8 bytes a frame; the fact count claims the whole length.
+      {"float with its fact count, cut short",
+       Wave(Join({fmtFloat, Chunk("fact", {100, 0, 0, 0}), RawChunk("data", 800, Bytes(20, 0))})),
+       2, 100},
+      {"fact counts fewer than the data size",
+       Wave(Join({fmtFloat, Chunk("fact", {60, 0, 0, 0}), RawChunk("data", 800, Bytes(20, 0))})), 2,
+       60},
+      {"whole", Wave(Join({fmt16, Chunk("data", Bytes(16, 0))})), 4, 0},
+      // The open sizes a stream leaves announce no length.
+      {"data size 0xFFFFFFFF", Wave(Join({fmt16, RawChunk("data", 0xFFFFFFFFu, held)})), 3, 0},
+      {"data size 0", Wave(Join({fmt16, RawChunk("data", 0, held)})), 3, 0},
+  };
+  for (const auto& c : cases) {
+    OpenedWav wav = OpenWavBytes(c.file);
+    ASSERT_EQ(wav.result, kOk) << c.what;
+    EXPECT_EQ(wav.reader->frames, c.frames) << c.what;
+    EXPECT_EQ(wav.reader->announcedFrames(), c.announced) << c.what;
+    CollectingSink sink;
+    EXPECT_EQ(Drain(wav.reader.get(), &sink), kOk) << c.what;
+    EXPECT_EQ(sink.frames(), c.frames) << c.what;
+  }
+}
+
 TEST(WavReader, SkipsRiffFormsOtherThanWave) {
   Bytes chunks = Fmt(1, 1, 8000, 16);
   Append(chunks, Chunk("data", Pcm16({1, 2})));
