@@ -30,15 +30,21 @@ struct InputFacts {
   u32 rate = 0;
 };
 
-bool ReadInputFacts(const std::string& path, InputFacts* facts) {
+// False when the input cannot be read, or when it is coded audio and no
+// writer takes bit rates (`bitRates`): then nothing is to be kept, and the
+// scan of a long MPEG stream that opening makes is left to the conversion.
+// Whether a reader reads framed audio is its kind, known before Open.
+bool ReadInputFacts(const std::string& path, bool bitRates, InputFacts* facts) {
   FileReaderSource* reader = nullptr;
   ResultCode code = LibraryRegistry().OpenSource(&reader, path.c_str(), kAutoFormat);
+  FramedAudioLayout layout;
+  if (Succeeded(code)) facts->framed = reader->DescribeFramedAudio(&layout);
+  if (Succeeded(code) && facts->framed && !bitRates) code = kUnsupportedDataFormat;
   if (Succeeded(code)) code = reader->Open();
   if (Succeeded(code)) {
     facts->sampleFormat = reader->sampleFormat;
     facts->rate = reader->rate;
-    FramedAudioLayout layout;
-    facts->framed = reader->DescribeFramedAudio(&layout);
+    reader->DescribeFramedAudio(&layout);
     facts->bitRate = layout.averageBitRate;
   }
   if (reader != nullptr) reader->Release();
@@ -160,8 +166,10 @@ std::string KeepInputQuality(const std::string& input, const std::string& output
       resolved->writerIndex >= 0 ? std::vector<int>{resolved->writerIndex} : WritersFor(output);
   // A FIFO or a device would block the reader; the conversion refuses it.
   if (writers.empty() || !NotARegularFile(input).empty()) return {};
+  bool bitRates = false;
+  for (const int writer : writers) bitRates = bitRates || TakesBitRates(writer);
   InputFacts facts;
-  if (!ReadInputFacts(input, &facts)) return {};
+  if (!ReadInputFacts(input, bitRates, &facts)) return {};
   SampleFormat stored;
   if (ParseSampleFormat(facts.sampleFormat.c_str(), &stored)) {
     return KeepSampleFormat(stored, writers, resolved);

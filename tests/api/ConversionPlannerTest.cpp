@@ -12,8 +12,10 @@
 #include "api/ConversionPlanner.h"
 #include "api/LibraryRegistry.h"
 #include "api/ThreadPlan.h"
+#include "core/FileReaderSource.h"
 #include "core/Morph.h"
 #include "core/SampleFormat.h"
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 
 namespace audio {
@@ -230,6 +232,50 @@ TEST(ConversionPlanner, AFailedHookEndsTheConversionBeforeTheOutputExists) {
   EXPECT_EQ(RunConversion(LibraryRegistry(), request, &hooks), kCantCreateFile);
   EXPECT_FALSE(test::FileExists(out));
   EXPECT_FALSE(described);
+}
+
+// A 24-bit mono 8000 Hz WAV whose data chunk announces `announced` bytes and
+// holds 30 (10 frames).
+test::Bytes Wav24(u32 announced) {
+  test::Bytes file = {'R',  'I',  'F', 'F', 0, 0, 0,  0, 'W', 'A', 'V',  'E',  'f', 'm',
+                      't',  ' ',  16,  0,   0, 0, 1,  0, 1,   0,   0x40, 0x1F, 0,   0,
+                      0xC0, 0x5D, 0,   0,   3, 0, 24, 0, 'd', 'a', 't',  'a'};
+  test::PutLe32(file, announced);
+  file.resize(file.size() + 30, 1);
+  const u32 riffSize = 36 + announced;
+  for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<u8>(riffSize >> (8 * i));
+  return file;
+}
+
+TEST(ConversionPlanner, ACutInputConvertsWhatItHoldsAndReportsWhatWasAnnounced) {
+  const struct {
+    const char* name;
+    test::Bytes file;
+    u64 announced;
+  } cases[] = {
+      {"planner-cut.wav", Wav24(3000), 1000},
+      {"planner-whole.wav", Wav24(30), 0},
+  };
+  for (const auto& c : cases) {
+    const std::string in = ScratchPath(c.name);
+    WriteWholeFile(in, c.file);
+    const std::string out = ScratchPath(std::string("out-") + c.name);
+    ConversionRequest request;
+    request.inPath = in.c_str();
+    request.outPath = out.c_str();
+    ConversionDetails details;
+    ASSERT_EQ(RunConversion(LibraryRegistry(), request, nullptr, &details), kOk) << c.name;
+    EXPECT_EQ(details.announcedFrames, c.announced) << c.name;
+    EXPECT_EQ(details.foundFrames, c.announced != 0 ? 10u : 0u) << c.name;
+    EXPECT_EQ(details.inputRate, c.announced != 0 ? 8000u : 0u) << c.name;
+    // No sub-format asked for: the writer's default, whatever the input's.
+    FileReaderSource* reader = nullptr;
+    ASSERT_EQ(LibraryRegistry().OpenSource(&reader, out.c_str(), kAutoFormat), kOk);
+    EXPECT_EQ(reader->Open(), kOk);
+    EXPECT_STREQ(reader->sampleFormat, kPcm16Name) << c.name;
+    EXPECT_EQ(reader->frames, 10u) << c.name;
+    reader->Release();
+  }
 }
 
 }  // namespace

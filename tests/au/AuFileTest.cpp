@@ -146,11 +146,14 @@ TEST(AuReader, TakesUnknownOrExcessiveDataSizesUpToTheEndOfTheFile) {
     const char* what;
     u32 dataSize;
     u32 frames;
+    // What the header announced beyond the file (a file cut short); an
+    // unknown size announces nothing.
+    u64 announced;
   } cases[] = {
-      {"0xFFFFFFFF", 0xFFFFFFFFu, 5},
-      {"zero", 0, 5},
-      {"more than the file", 1000, 5},
-      {"less than the file", 6, 3},
+      {"0xFFFFFFFF", 0xFFFFFFFFu, 5, 0},
+      {"zero", 0, 5, 0},
+      {"more than the file", 1000, 5, 500},
+      {"less than the file", 6, 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,6 +164,7 @@ TEST(AuReader, TakesUnknownOrExcessiveDataSizesUpToTheEndOfTheFile) {
     OpenedAu au = OpenAuBytes(file);
     ASSERT_EQ(au.result, kOk);
     EXPECT_EQ(au.reader->frames, c.frames);
+    EXPECT_EQ(au.reader->announcedFrames(), c.announced);
     CollectingSink sink;
     ASSERT_EQ(Drain(au.reader.get(), &sink), kOk);
     EXPECT_EQ(sink.frames(), c.frames);

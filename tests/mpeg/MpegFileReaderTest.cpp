@@ -29,6 +29,8 @@ struct ReadResult {
   u32 largestBlock = 0;
   std::string tags[kTagCount];
   std::string refusal;
+  u64 announced = 0;
+  u32 averageBitRate = 0;
 
   size_t length() const { return samples.empty() ? 0 : samples[0].size(); }
 };
@@ -61,6 +63,9 @@ ReadResult ReadMpeg(const Bytes& file, int descIndex = kMp3Desc,
   result.blockFrames = format.blockFrames;
   result.type = reader->sampleFormat;
   result.gap = reader->gapSamples();
+  result.announced = reader->announcedFrames();
+  FramedAudioLayout layout;
+  if (reader->DescribeFramedAudio(&layout)) result.averageBitRate = layout.averageBitRate;
 
   for (int pass = 0; pass < 2; ++pass) {
     RecordingSink sink(static_cast<int>(result.channels));
@@ -235,6 +240,36 @@ TEST(MpegFileReaderTest, InfoFrameGapOnSilence) {
     EXPECT_EQ(r.frames, c.frames) << c.name;
     EXPECT_EQ(r.run, kOk) << c.name;
     EXPECT_EQ(r.length(), c.frames) << c.name;
+  }
+}
+
+TEST(MpegFileReaderTest, AStreamCutShortOfItsCountTellsWhatWasAnnounced) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    u32 frames;
+    u64 announced;  // the count's samples less the gap; 0 when all are there
+  };
+  const Case cases[] = {
+      {"10 of 100 frames", Join({InfoFrame(576, 1000), SilentFrames(10)}),
+       10 * kFrameSamples - 576 - 529, 100 * kFrameSamples - 1576},
+      {"2 of 195 frames", Join({InfoFrame(576, 1000, false, "Info", 195), SilentFrames(2)}),
+       2 * kFrameSamples - 576 - 529, 195 * kFrameSamples - 1576},
+      {"all 10 frames", Join({InfoFrame(576, 1000, false, "Info", 10), SilentFrames(10)}),
+       10 * kFrameSamples - 1576, 0},
+      {"more frames than announced",
+       Join({InfoFrame(576, 1000, false, "Info", 5), SilentFrames(10)}), 10 * kFrameSamples - 1576,
+       0},
+      {"no count", SilentFrames(10), 10 * kFrameSamples, 0},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = ReadMpeg(c.file);
+    ASSERT_EQ(r.open, kOk) << c.name;
+    EXPECT_EQ(r.frames, c.frames) << c.name;
+    EXPECT_EQ(r.length(), c.frames) << c.name;
+    EXPECT_EQ(r.announced, c.announced) << c.name;
+    // The frames' bytes over the time they hold.
+    EXPECT_EQ(r.averageBitRate, kFrameBytes * 8 * 44100 / kFrameSamples) << c.name;
   }
 }
 
