@@ -45,7 +45,9 @@ class MpegFileReader : public FileReaderSource {
   // The reader's line, and the decoder's when it mixes to one channel.
   std::string Describe() override;
 
-  bool DescribeFramedAudio(FramedAudioLayout* layout) const override;
+  // The figures of the stream that tools show, read from the frame headers
+  // and the Xing/Info header.
+  bool DescribeFramedStream(FramedStreamInfo* info) const override;
 
   bool isSystemStream() const { return isSystemStream_; }
   // Samples of encoder delay and padding that are not audio; 0 without a
