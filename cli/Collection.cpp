@@ -1,27 +1,16 @@
 #include "cli/Collection.h"
 
-#ifdef _WIN32
-#include <direct.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#endif
-
 #include "cli/Batch.h"
 #include "cli/InputList.h"
 #include "cli/OutputFile.h"
+#include "platform/Folder.h"
 
 namespace audio::cli {
 namespace {
 
 bool IsAbsolute(const std::string& path) {
   if (!path.empty() && IsFolderSeparator(path[0])) return true;
-#ifdef _WIN32
-  if (path.size() >= 2 && path[1] == ':') return true;
-#endif
-  return false;
+  return platform::StartsWithDrive(path);
 }
 
 // The names of an absolute path with ".", ".." and empty names resolved; ".."
@@ -45,18 +34,7 @@ std::vector<std::string> AbsoluteParts(const std::string& path, const std::strin
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-#ifdef _WIN32
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-#else
-  return a == b;
-#endif
+  return platform::SameEntryName(a, b);
 }
 
 }  // namespace
@@ -143,23 +121,7 @@ std::string WithSeparator(const std::string& folder) {
 }
 
 std::string CurrentFolder() {
-  char buffer[4096];
-#ifdef _WIN32
-  if (::_getcwd(buffer, sizeof buffer) == nullptr) return {};
-#else
-  // The shell's name for the folder, as the user sees and writes it, when it
-  // still names this folder: reached through a link, getcwd's name differs
-  // from the ROOT the user wrote.
-  const char* logical = std::getenv("PWD");
-  struct stat named;
-  struct stat here;
-  if (logical != nullptr && logical[0] == '/' && ::stat(logical, &named) == 0 &&
-      ::stat(".", &here) == 0 && named.st_dev == here.st_dev && named.st_ino == here.st_ino) {
-    return logical;
-  }
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
-#endif
-  return buffer;
+  return platform::CurrentFolder();
 }
 
 }  // namespace audio::cli

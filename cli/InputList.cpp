@@ -4,10 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "platform/Console.h"
 
 namespace audio::cli {
 namespace {
@@ -41,9 +38,7 @@ bool ReadInputList(const std::string& path, bool nulSeparated, std::vector<std::
     *error = std::string(what) + ": cannot read the list " + path + ": " + std::strerror(errno);
     return false;
   }
-#ifdef _WIN32
-  if (standardInput) ::_setmode(::_fileno(stdin), _O_BINARY);
-#endif
+  if (standardInput) platform::SetBinaryMode(stdin);
   std::string text;
   char buffer[65536];
   size_t n;

@@ -37,14 +37,14 @@ struct InputFacts {
 bool ReadInputFacts(const std::string& path, bool bitRates, InputFacts* facts) {
   FileReaderSource* reader = nullptr;
   ResultCode code = LibraryRegistry().OpenSource(&reader, path.c_str(), kAutoFormat);
-  FramedAudioLayout layout;
-  if (Succeeded(code)) facts->framed = reader->DescribeFramedAudio(&layout);
+  FramedStreamInfo layout;
+  if (Succeeded(code)) facts->framed = reader->DescribeFramedStream(&layout);
   if (Succeeded(code) && facts->framed && !bitRates) code = kUnsupportedDataFormat;
   if (Succeeded(code)) code = reader->Open();
   if (Succeeded(code)) {
     facts->sampleFormat = reader->sampleFormat;
     facts->rate = reader->rate;
-    reader->DescribeFramedAudio(&layout);
+    reader->DescribeFramedStream(&layout);
     facts->bitRate = layout.averageBitRate;
   }
   if (reader != nullptr) reader->Release();

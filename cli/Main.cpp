@@ -3,12 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "api/LibraryVersion.h"
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
@@ -21,16 +15,13 @@
 #include "cli/SubFormats.h"
 #include "core/FileWriterSink.h"
 #include "core/Quantizer.h"
+#include "platform/Console.h"
 
 namespace audio::cli {
 namespace {
 
 bool StderrIsTerminal() {
-#ifdef _WIN32
-  return ::_isatty(::_fileno(stderr)) != 0;
-#else
-  return ::isatty(::fileno(stderr)) != 0;
-#endif
+  return platform::IsTerminal(stderr);
 }
 
 int RunOne(const Options& given) {

@@ -8,6 +8,7 @@
 #include "cli/Conversion.h"
 #include "core/ResultCode.h"
 #include "core/Types.h"
+#include "platform/AppendFile.h"
 
 namespace audio::cli {
 
@@ -43,13 +44,12 @@ bool FramesInFile(const std::string& path, u64* frames);
 class ReportFile {
  public:
   ReportFile() = default;
-  ~ReportFile();
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
   // Opens (creates) the report for appending. On failure `error` says why.
   bool Open(const std::string& path, std::string* error);
-  bool open() const { return fd_ >= 0; }
+  bool open() const { return file_.open(); }
   // Appends one line with one write while holding a lock on the whole file
   // (a writer of another process waits). Only one thread may call it at a
   // time. On failure `error` says why, and a line written in part is cut
@@ -58,7 +58,7 @@ class ReportFile {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  platform::LockedAppendFile file_;
 };
 
 }  // namespace audio::cli

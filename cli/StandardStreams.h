@@ -10,12 +10,18 @@
 #include "cli/OutputFile.h"
 #include "cli/Progress.h"
 #include "platform/File.h"
+#include "platform/StandardStreams.h"
 
 namespace audio {
 class FileReaderSource;
 }
 
 namespace audio::cli {
+
+using platform::DuplicateStandardOutput;
+using platform::ReadStandardInput;
+using platform::StandardOutputIs;
+using platform::TemporaryFolder;
 
 // The name that stands for the standard input or output.
 bool IsStandardStream(const std::string& path);
@@ -64,28 +70,13 @@ class SpooledInputMorph : public ProgressMorph {
   std::string spoolName_;
 };
 
-// Reads what the standard input has, up to `size` bytes; `*got` is 0 at its
-// end. False with the reason on an error.
-bool ReadStandardInput(char* buffer, std::uint32_t size, std::uint32_t* got, std::string* reason);
-
 // The extension of the reader whose probe scores `head` (kProbeHeadSize
 // bytes, zero-filled) highest, at least as a valid frame header near the
 // start does; empty when none does.
 std::string ExtensionByContent(const unsigned char* head);
 
-// A handle of its own on the standard output, for the writer to take over;
-// kInvalidFile with the reason when there is none.
-platform::FileHandle DuplicateStandardOutput(std::string* reason);
-
-// True when the standard output is the file `path` (a redirection into the
-// input), which writing would destroy.
-bool StandardOutputIs(const std::string& path);
-
 // Copies the file `path` to the standard output; false with the reason when a
 // read or a write fails.
 bool CopyToStandardOutput(const std::string& path, std::string* reason);
-
-// The folder for temporary files: TMPDIR (TEMP on Windows) or the system's.
-std::string TemporaryFolder();
 
 }  // namespace audio::cli

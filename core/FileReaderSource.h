@@ -6,30 +6,10 @@
 
 #include "core/ChannelBuffers.h"
 #include "core/FileFormatDesc.h"
+#include "core/FramedStreamInfo.h"
 #include "core/TaggedSource.h"
 
 namespace audio {
-
-// Where a reader of framed, compressed audio found the parts of its file, for
-// tools that describe the file.
-struct FramedAudioLayout {
-  // A multiplexed stream: the audio has no region of its own.
-  bool systemStream = false;
-  // The audio bytes between the tag blocks.
-  u32 regionStart = 0;
-  u32 regionLength = 0;
-  // The header in the first frame that gives the frame count and the
-  // encoder's gap (Xing or Info), where that frame starts in the file and its
-  // length (0 when not known), and the gap.
-  bool gapHeaderFound = false;
-  u32 gapHeaderFrameStart = 0;
-  u32 gapHeaderFrameBytes = 0;
-  u32 encoderDelay = 0;
-  u32 padding = 0;
-  // The coded bit rate in bit/s, its average over the stream where it varies
-  // (the audio bytes over the time they hold); 0 when not known.
-  u32 averageBitRate = 0;
-};
 
 class FileReaderSource : public TaggedSource {
  public:
@@ -55,8 +35,8 @@ class FileReaderSource : public TaggedSource {
   // EndOfStream after the last of them.
   virtual ResultCode Deliver(u32 frames);
 
-  // Fills `*layout` after Open; false for a reader of plain samples.
-  virtual bool DescribeFramedAudio(FramedAudioLayout* /*layout*/) const { return false; }
+  // Fills `*info` after Open; false for a reader of plain samples.
+  virtual bool DescribeFramedStream(FramedStreamInfo* /*info*/) const { return false; }
 
   // Sets bitsPerSample from sampleFormat; kUnsupportedDataFormat otherwise.
   ResultCode SetBitsFromSampleFormat();

@@ -41,6 +41,17 @@ i32 FrameHeader::SamplesPerFrame() const {
   return 1152;
 }
 
+u32 FrameHeader::FrameBytes(u32 freeFormatBytes) const {
+  if (layer < 1 || layer > 3) return 0;
+  if (bitrateIndex == 0) return freeFormatBytes == 0 ? 0 : freeFormatBytes + PaddingBytes();
+  const u32 bitsPerSecond = static_cast<u32>(BitrateKbps()) * 1000;
+  const u32 rate = static_cast<u32>(SampleRateHz());
+  if (bitsPerSecond == 0 || rate == 0) return 0;
+  // Whole slots: bit rate x samples per frame / (rate x slot bits).
+  const u32 slots = static_cast<u32>(SamplesPerFrame()) / (8 * SlotBytes()) * bitsPerSecond / rate;
+  return slots * SlotBytes() + PaddingBytes();
+}
+
 bool UnpackFrameHeader(u32 bits, FrameHeader* header) {
   const auto field = [bits](int shift, int width) {
     return static_cast<i32>((bits >> shift) & ((1u << width) - 1));
@@ -70,9 +81,31 @@ bool UnpackFrameHeader(u32 bits, FrameHeader* header) {
   return true;
 }
 
+bool ParseFrameHeader(const u8* bytes, FrameHeader* header) {
+  if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) return false;
+  return UnpackFrameHeader((u32{bytes[1] & 0x1Fu} << 16) | (u32{bytes[2]} << 8) | bytes[3], header);
+}
+
 const char* MpegStreamTypeName(i32 version, i32 layer) {
   if (version < 0 || version > 3 || layer < 1 || layer > 3) return "?";
   return kStreamTypes[version][layer];
+}
+
+const char* MpegVersionName(i32 version) {
+  return version == kMpeg1 ? "MPEG-1" : version == kMpeg2 ? "MPEG-2" : "MPEG-2.5";
+}
+
+const char* ChannelModeName(i32 mode) {
+  switch (mode) {
+    case kJointStereo:
+      return "joint stereo";
+    case kDualChannel:
+      return "dual channel";
+    case kSingleChannel:
+      return "single channel";
+    default:
+      return "stereo";
+  }
 }
 
 }  // namespace audio

@@ -35,6 +35,15 @@ struct FrameHeader {
   i32 SampleRateHz() const;
   // Samples per channel that a frame of this header decodes to.
   i32 SamplesPerFrame() const;
+  // A frame is made of slots: 4 bytes in Layer I, 1 byte in Layers II and
+  // III. The padding bit adds one slot.
+  u32 SlotBytes() const { return layer == 1 ? 4 : 1; }
+  u32 PaddingBytes() const { return padding ? SlotBytes() : 0; }
+  // The frame's length in bytes, padding included. A free-format frame
+  // (bit-rate index 0) does not carry its length: `freeFormatBytes` is its
+  // length without padding as the stream showed it, and 0 (not known yet)
+  // gives 0.
+  u32 FrameBytes(u32 freeFormatBytes = 0) const;
 };
 
 // Fills the fields that the 21 bits after the 11 sync bits give (`bits`
@@ -43,7 +52,17 @@ struct FrameHeader {
 // field 3); the header is then left unchanged.
 bool UnpackFrameHeader(u32 bits, FrameHeader* header);
 
+// Reads the 4 header bytes at `bytes`: false without the 11 sync bits or
+// with a reserved field (the header is then left unchanged).
+bool ParseFrameHeader(const u8* bytes, FrameHeader* header);
+
 // "MPEG-1 layer III" and the like; "?" for combinations no header yields.
 const char* MpegStreamTypeName(i32 version, i32 layer);
+
+// "MPEG-1", "MPEG-2" or "MPEG-2.5".
+const char* MpegVersionName(i32 version);
+
+// "stereo", "joint stereo", "dual channel" or "single channel".
+const char* ChannelModeName(i32 mode);
 
 }  // namespace audio

@@ -48,35 +48,18 @@ void FrameSync::Advance(u32 n) {
 
 bool FrameSync::HeaderAt(u32 at, FrameHeader* header) {
   if (!Ensure(at + 4)) return false;
-  const u8* p = window_ + head_ + at;
-  if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
-  const u32 bits = (u32{p[1] & 0x1Fu} << 16) | (u32{p[2]} << 8) | p[3];
-  return UnpackFrameHeader(bits, header);
-}
-
-u32 FrameSync::FrameBytes(const FrameHeader& h) const {
-  const u32 slotBytes = h.layer == 1 ? 4 : 1;
-  const u32 padding = h.padding ? slotBytes : 0;
-  if (h.bitrateIndex == 0) return freeBytes_ == 0 ? 0 : freeBytes_ + padding;
-  const u32 bitsPerSecond = static_cast<u32>(h.BitrateKbps()) * 1000;
-  const u32 rate = static_cast<u32>(h.SampleRateHz());
-  // Whole slots: bit rate × samples per frame ÷ (rate × slot bits).
-  const u32 slots = static_cast<u32>(h.SamplesPerFrame()) / (8 * slotBytes) * bitsPerSecond / rate;
-  return slots * slotBytes + padding;
+  return ParseFrameHeader(window_ + head_ + at, header);
 }
 
 bool FrameSync::Confirm(u32 at, const FrameHeader& header, u32* frameBytes, u32* freeBase) {
-  u32 length = 0;
   *freeBase = 0;
   if (header.bitrateIndex == 0) {
     u32 base = freeBytes_;
     if (base == 0) base = FindFreeFormatBytes(at, header);
     if (base == 0) return false;
     *freeBase = base;
-    length = base + (header.padding ? (header.layer == 1 ? 4 : 1) : 0);
-  } else {
-    length = FrameBytes(header);
   }
+  const u32 length = header.FrameBytes(*freeBase);
   *frameBytes = length;
   FrameHeader next;
   if (HeaderAt(at + length, &next)) return SameMpegStream(next, header);
@@ -115,8 +98,7 @@ bool SameFreeFormatStream(const FrameHeader& a, const FrameHeader& b) {
 }  // namespace
 
 u32 FrameSync::FindFreeFormatBytes(u32 at, const FrameHeader& header) {
-  const u32 slotBytes = header.layer == 1 ? 4 : 1;
-  const u32 ownPadding = header.padding ? slotBytes : 0;
+  const u32 ownPadding = header.PaddingBytes();
   // A frame holds at least its header and a few bytes of side information or
   // allocations.
   for (u32 distance = 8; distance <= kMaxFrameBytes; ++distance) {
@@ -130,7 +112,7 @@ u32 FrameSync::FindFreeFormatBytes(u32 at, const FrameHeader& header) {
     FrameHeader current = second;
     bool holds = true;
     for (int i = 0; i < kFreeFormatChain && holds; ++i) {
-      const u32 end = position + base + (current.padding ? slotBytes : 0);
+      const u32 end = position + current.FrameBytes(base);
       FrameHeader next;
       if (HeaderAt(end, &next) && SameMpegStream(next, header) && next.bitrateIndex == 0 &&
           next.channels == header.channels) {
@@ -152,7 +134,7 @@ bool FrameSync::Next(SyncedFrame* frame) {
     synced_ = false;
     u32 length = 0;
     if (HeaderAt(0, &header) && SameMpegStream(header, last_) &&
-        (length = FrameBytes(header)) > 0) {
+        (length = header.FrameBytes(freeBytes_)) > 0) {
       Ensure(length);
       frame->header = header;
       frame->bytes = window_ + head_;

@@ -63,9 +63,6 @@ class FrameSync {
   void Advance(u32 n);
   // The header at `at` bytes ahead, when its bytes are there and it is valid.
   bool HeaderAt(u32 at, FrameHeader* header);
-  // The length of a frame with `header`; 0 for free format while the length
-  // is unknown.
-  u32 FrameBytes(const FrameHeader& header) const;
   // True when a frame with `header` at `at` is followed by the header of the
   // same stream, or ends exactly at the end of the data. Gives the frame's
   // length and, for free format, the unpadded length it was confirmed with.

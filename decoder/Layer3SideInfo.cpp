@@ -11,10 +11,9 @@ i32 Layer3SideInfoBytes(const FrameHeader& header) {
 }
 
 i32 Layer3MainDataBytes(const FrameHeader& header) {
-  i32 n = static_cast<i32>(header.BitrateKbps() * 144.0 / (header.SampleRateHz() * 0.001));
-  if (!header.IsMpeg1()) n /= 2;
+  // A free-format frame's length is not known here: 0.
+  i32 n = static_cast<i32>(header.FrameBytes());
   n -= 4 + Layer3SideInfoBytes(header);
-  if (header.padding) n += 1;
   if (header.crcPresent) n -= 2;
   return n;
 }

@@ -2,26 +2,18 @@
 
 #include <new>
 
+#include "decoder/FrameHeader.h"
 #include "formats/mpeg/FileBitStream.h"
 #include "formats/mpeg/Id3v1Tag.h"
 #include "formats/mpeg/Id3v2Tag.h"
 #include "formats/mpeg/Lyrics3.h"
+#include "formats/mpeg/MpegStreamFacts.h"
 #include "formats/mpeg/SystemStreamDemux.h"
 #include "formats/mpeg/TagBytes.h"
 #include "formats/mpeg/XingHeader.h"
 
 namespace audio {
 namespace {
-
-// The length of a frame with header `h`; 0 for free format, whose frames
-// carry none.
-u64 FrameLength(const FrameHeader& h) {
-  if (h.bitrateIndex == 0 || h.SampleRateHz() == 0) return 0;
-  const u64 slotBytes = h.layer == 1 ? 4 : 1;
-  const u64 slots = static_cast<u64>(h.SamplesPerFrame()) / (8 * slotBytes) *
-                    static_cast<u64>(h.BitrateKbps()) * 1000 / static_cast<u64>(h.SampleRateHz());
-  return slots * slotBytes + (h.padding ? slotBytes : 0);
-}
 
 // Why the decoder found no frame in `input`: no frame header at all, a first
 // frame that the end of the data cuts short, or headers that no frame after
@@ -40,7 +32,7 @@ const char* WhyNoFrame(BitStreamInput& input) {
       if (offset + i >= 3 && (window & 0xFFE00000u) == 0xFFE00000u &&
           UnpackFrameHeader(window & 0x1FFFFFu, &header)) {
         seen = true;
-        const u64 length = FrameLength(header);
+        const u64 length = header.FrameBytes();
         firstEnd = length > 0 ? offset + i - 3 + length : 0;
       }
     }
@@ -216,16 +208,15 @@ bool MpegFileReader::MixToMono() {
   return true;
 }
 
-bool MpegFileReader::DescribeFramedAudio(FramedAudioLayout* layout) const {
-  layout->systemStream = isSystemStream_;
-  layout->regionStart = regionStart_;
-  layout->regionLength = regionLength_;
-  layout->gapHeaderFound = xingGap_.found;
-  layout->gapHeaderFrameStart = xingFrameStart_;
-  layout->gapHeaderFrameBytes = xingGap_.frameBytes;
-  layout->encoderDelay = xingGap_.encoderDelay;
-  layout->padding = xingGap_.padding;
-  layout->averageBitRate = averageBitRate_;
+bool MpegFileReader::DescribeFramedStream(FramedStreamInfo* info) const {
+  *info = FramedStreamInfo();
+  info->systemStream = isSystemStream_;
+  if (isSystemStream_) return true;
+  WalkMpegFrames(file(), regionStart_, regionLength_, info);
+  if (xingGap_.found) ReadGapHeaderCounts(file(), xingFrameStart_, xingGap_.frameBytes, info);
+  info->encoderDelay = xingGap_.encoderDelay;
+  info->padding = xingGap_.padding;
+  info->averageBitRate = averageBitRate_;
   return true;
 }
 

@@ -45,7 +45,9 @@ class MpegFileReader : public FileReaderSource {
   // The reader's line, and the decoder's when it mixes to one channel.
   std::string Describe() override;
 
-  bool DescribeFramedAudio(FramedAudioLayout* layout) const override;
+  // The figures of the stream that tools show, read from the frame headers
+  // and the Xing/Info header.
+  bool DescribeFramedStream(FramedStreamInfo* info) const override;
 
   bool isSystemStream() const { return isSystemStream_; }
   // Samples of encoder delay and padding that are not audio; 0 without a
@@ -87,7 +89,7 @@ class MpegFileReader : public FileReaderSource {
   // The frame that holds the Xing/Info header is not part of the region.
   bool headerFrameSkipped_ = false;
   u32 xingFrameStart_ = 0;
-  // The audio bytes over the time they hold, in bit/s (DescribeFramedAudio).
+  // The audio bytes over the time they hold, in bit/s (DescribeFramedStream).
   u32 averageBitRate_ = 0;
   ChannelBuffers frameBuffers_;
 };

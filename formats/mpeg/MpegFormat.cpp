@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "decoder/FrameHeader.h"
 #include "formats/mpeg/Id3v2Tag.h"
 #include "formats/mpeg/MpegFileReader.h"
 #include "formats/mpeg/TagBytes.h"
@@ -54,16 +55,6 @@ const FileFormatDesc* const kMpegReaders[kMpegReaderCount] = {
     &kMpaFormat, &kMp1Format,  &kMp2Format, &kMp3Format, &kMpegFormat,
     &kMpgFormat, &kMgpaFormat, &kMusFormat, &kMtsFormat};
 
-// A frame header's second and third bytes, after the sync byte: version and
-// layer not reserved, bit-rate index not "bad", sampling rate not reserved.
-bool IsValidHeader(const u8* afterSync) {
-  const u32 version = (afterSync[0] >> 3) & 3u;
-  const u32 layer = (afterSync[0] >> 1) & 3u;
-  const u32 bitRateIndex = afterSync[1] >> 4;
-  const u32 sampleRateIndex = (afterSync[1] >> 2) & 3u;
-  return version != 1 && layer != 0 && bitRateIndex != 15 && sampleRateIndex != 3;
-}
-
 }  // namespace
 
 int ProbeMpegAudio(const u8* head) {
@@ -74,7 +65,8 @@ int ProbeMpegAudio(const u8* head) {
   const u32 end = first + kSyncWindow < kSyncLimit ? first + kSyncWindow : kSyncLimit;
   for (u32 i = first; i < end; ++i) {
     if (head[i] == 0xFF && (head[i + 1] & 0xE0) == 0xE0) {
-      return IsValidHeader(head + i + 1) ? kProbeScoreLikely : kProbeScoreWeak;
+      FrameHeader header;
+      return ParseFrameHeader(head + i, &header) ? kProbeScoreLikely : kProbeScoreWeak;
     }
   }
   return kProbeScoreNeutral;

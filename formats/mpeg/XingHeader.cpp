@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "decoder/FrameHeader.h"
 #include "formats/mpeg/TagBytes.h"
 
 namespace audio {
@@ -18,33 +19,15 @@ constexpr u32 kVbriOffset = 36;
 constexpr u32 kVbriFramesOffset = 14;
 constexpr u32 kLargestPlausibleGap = 3000;
 
-constexpr u32 kVersion1 = 3, kVersionReserved = 1;
-constexpr u32 kLayer3 = 1;
+constexpr u32 kVersion1 = 3;
 constexpr u32 kMonoMode = 3;
 
-// Layer III bit rates in kbit/s by index, for MPEG-1 and for MPEG-2 and 2.5.
-constexpr u32 kLayer3Rates[2][15] = {
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
-constexpr u32 kMpeg1SampleRates[3] = {44100, 48000, 32000};
-
-// Length of the Layer III frame whose header is `h`; 0 for other layers,
+// Length of the Layer III frame whose header is at `h`; 0 for other layers,
 // free format and invalid fields.
 u32 Layer3FrameBytes(const u8* h) {
-  const u32 version = (h[1] >> 3) & 3u;
-  const u32 layer = (h[1] >> 1) & 3u;
-  const u32 rateIndex = h[2] >> 4;
-  const u32 sampleRateIndex = (h[2] >> 2) & 3u;
-  const u32 padding = (h[2] >> 1) & 1u;
-  if (version == kVersionReserved || layer != kLayer3 || rateIndex == 0 || rateIndex == 15 ||
-      sampleRateIndex == 3) {
-    return 0;
-  }
-  const bool mpeg1 = version == kVersion1;
-  u32 sampleRate = kMpeg1SampleRates[sampleRateIndex];
-  if (!mpeg1) sampleRate /= version == 2 ? 2 : 4;
-  const u32 bitRate = kLayer3Rates[mpeg1 ? 0 : 1][rateIndex] * 1000;
-  return (mpeg1 ? 144 : 72) * bitRate / sampleRate + padding;
+  FrameHeader header;
+  if (!ParseFrameHeader(h, &header) || header.layer != 3) return 0;
+  return header.FrameBytes();
 }
 
 // Offset of the Xing/Info header from the frame start: after the header and

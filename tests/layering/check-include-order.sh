@@ -7,7 +7,9 @@
 # A file may include headers of its own folder and of folders on a lower
 # level only. Folders on one level (encoders and each formats/ folder;
 # decoder and morphs) stay independent of each other, and no source folder
-# includes tests/, bench/, fuzz/ or tools/. Every offending include is
+# includes tests/, bench/, fuzz/ or tools/. The tool (cli) reaches the
+# decoder and the encoders only through the library's interfaces: it
+# includes nothing from decoder/ or encoders/. Every offending include is
 # printed as: file:line: includes "header" (folder may not include folder).
 #
 # Usage: check-include-order.sh [source tree]   (default: this repository)
@@ -31,6 +33,11 @@ grep -rnE --include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' \
       level["platform"] = 0; level["core"] = 1; level["decoder"] = 2; level["morphs"] = 2
       level["encoders"] = 3; level["formats"] = 3; level["api"] = 4; level["cli"] = 5
       outside["tests"] = 1; outside["bench"] = 1; outside["fuzz"] = 1; outside["tools"] = 1
+      # Lower folders that a folder may not reach past the ones between.
+      cliSkips = "decoder encoders"
+    }
+    function skipped(from, to) {
+      return from == "cli" && index(" " cliSkips " ", " " to " ") > 0
     }
     # The folder a path lies in: its first part, or formats/<name>.
     function folder(path,   parts) {
@@ -49,7 +56,7 @@ grep -rnE --include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' \
       from = folder(file); to = folder(header)
       if (to == from) next
       if (top(header) in level) {
-        if (level[top(header)] < level[top(file)]) next
+        if (level[top(header)] < level[top(file)] && !skipped(top(file), top(header))) next
       } else if (!(top(header) in outside)) {
         next  # not a folder of this tree
       }

@@ -64,8 +64,8 @@ ReadResult ReadMpeg(const Bytes& file, int descIndex = kMp3Desc,
   result.type = reader->sampleFormat;
   result.gap = reader->gapSamples();
   result.announced = reader->announcedFrames();
-  FramedAudioLayout layout;
-  if (reader->DescribeFramedAudio(&layout)) result.averageBitRate = layout.averageBitRate;
+  FramedStreamInfo layout;
+  if (reader->DescribeFramedStream(&layout)) result.averageBitRate = layout.averageBitRate;
 
   for (int pass = 0; pass < 2; ++pass) {
     RecordingSink sink(static_cast<int>(result.channels));

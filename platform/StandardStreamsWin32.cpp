@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-#include "cli/StandardStreams.h"
+#include "platform/StandardStreams.h"
 
-namespace audio::cli {
+namespace audio::platform {
 namespace {
 
 std::string SystemText(DWORD error) {
   char text[256];
-  platform::DescribeFileError(static_cast<int>(error), text, sizeof text);
+  DescribeFileError(static_cast<int>(error), text, sizeof text);
   return text;
 }
 
@@ -41,15 +41,15 @@ bool ReadStandardInput(char* buffer, std::uint32_t size, std::uint32_t* got, std
   return true;
 }
 
-platform::FileHandle DuplicateStandardOutput(std::string* reason) {
+FileHandle DuplicateStandardOutput(std::string* reason) {
   HANDLE copy = nullptr;
   const HANDLE process = ::GetCurrentProcess();
   if (!::DuplicateHandle(process, ::GetStdHandle(STD_OUTPUT_HANDLE), process, &copy, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
     *reason = "the standard output: " + SystemText(::GetLastError());
-    return platform::kInvalidFile;
+    return kInvalidFile;
   }
-  return reinterpret_cast<platform::FileHandle>(copy);
+  return reinterpret_cast<FileHandle>(copy);
 }
 
 bool StandardOutputIs(const std::string& path) {
@@ -69,6 +69,6 @@ bool StandardOutputIs(const std::string& path) {
          outInfo.nFileIndexLow == fileInfo.nFileIndexLow;
 }
 
-}  // namespace audio::cli
+}  // namespace audio::platform
 
 #endif  // _WIN32

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/StandardStreams.h"
+#include "platform/StandardStreams.h"
 
-namespace audio::cli {
+namespace audio::platform {
 
 std::string TemporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
@@ -31,10 +31,10 @@ bool ReadStandardInput(char* buffer, std::uint32_t size, std::uint32_t* got, std
   return true;
 }
 
-platform::FileHandle DuplicateStandardOutput(std::string* reason) {
+FileHandle DuplicateStandardOutput(std::string* reason) {
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) *reason = std::string("the standard output: ") + std::strerror(errno);
-  return fd < 0 ? platform::kInvalidFile : fd;
+  return fd < 0 ? kInvalidFile : fd;
 }
 
 bool StandardOutputIs(const std::string& path) {
@@ -44,6 +44,6 @@ bool StandardOutputIs(const std::string& path) {
          ::stat(path.c_str(), &file) == 0 && out.st_dev == file.st_dev && out.st_ino == file.st_ino;
 }
 
-}  // namespace audio::cli
+}  // namespace audio::platform
 
 #endif  // !_WIN32
