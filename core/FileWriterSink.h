@@ -53,7 +53,7 @@ class FileWriterSink : public PullSink {
   // at, in `*accepted`, asked once the chain before it is built: a writer
   // that takes another rate gets a resampler in front of it. It may load
   // what it needs to answer (an encoder library) and keep it for Run.
-  virtual ResultCode AcceptInput(u32 streamRate, u32 streamChannels, u32* accepted) {
+  [[nodiscard]] virtual ResultCode AcceptInput(u32 streamRate, u32 streamChannels, u32* accepted) {
     (void)streamChannels;
     *accepted = streamRate;
     return kOk;
@@ -69,7 +69,7 @@ class FileWriterSink : public PullSink {
   // either fails, for the file may then be incomplete on disk; errno (or the
   // last Windows error) says why. Later calls return the first call's
   // result. A writer destroyed without it closes the file unchecked.
-  ResultCode CloseOutput(bool complete);
+  [[nodiscard]] ResultCode CloseOutput(bool complete);
 
   // Whether CloseOutput flushes a complete output to stable storage (on by
   // default), for the whole process: a caller who accepts losing outputs
@@ -107,19 +107,19 @@ class FileWriterSink : public PullSink {
 
  protected:
   // Writes raw bytes at the current position; kCantWriteFile on failure.
-  ResultCode WriteBytes(const void* data, u32 size);
+  [[nodiscard]] ResultCode WriteBytes(const void* data, u32 size);
   // Makes Write gather the samples of several blocks, up to about `bytes`,
   // and write them in one piece (after Prepare). The writer then calls
   // FlushSamples once the pump ends, whatever its result, before it looks at
   // the file's position or writes anything else.
-  ResultCode GatherSamples(u32 bytes);
+  [[nodiscard]] ResultCode GatherSamples(u32 bytes);
   // Writes the gathered samples; kCantWriteFile on failure, and the samples
   // that did not reach the file are dropped.
-  ResultCode FlushSamples();
+  [[nodiscard]] ResultCode FlushSamples();
   // Closes the output before the writer is destroyed (an encoder library may
   // need to reopen the finished file), flushed as CloseOutput says;
   // file() is invalid afterwards.
-  ResultCode CloseFile() { return CloseOutput(true); }
+  [[nodiscard]] ResultCode CloseFile() { return CloseOutput(true); }
 
  private:
   void FetchFormat();

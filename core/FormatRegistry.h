@@ -51,7 +51,8 @@ class FormatRegistry {
                           int* minChannels) const;
 
   // Opens an input file and creates its reader (kAutoFormat: detect).
-  ResultCode OpenSource(FileReaderSource** out, const char* path, int formatIndex) const;
+  [[nodiscard]] ResultCode OpenSource(FileReaderSource** out, const char* path,
+                                      int formatIndex) const;
   // Creates an output file and its writer (kAutoFormat: by extension).
   [[nodiscard]] ResultCode OpenSink(FileWriterSink** out, const char* path,
                                     const WriterSettings& settings, int formatIndex) const;
