@@ -1,5 +1,7 @@
 #include "api/AudioConverter.h"
 
+#include "core/Quantizer.h"
+
 namespace audio {
 
 AudioConverter::AudioConverter(const FormatRegistry& registry) : registry_(registry) {}
@@ -9,11 +11,19 @@ ResultCode AudioConverter::Convert(const char* inPath, const char* outPath, cons
   ConversionRequest request;
   request.inPath = inPath;
   request.outPath = outPath;
-  request.subFormat = subFormat;
+  // A path without a writer of its type fails in the conversion, after the
+  // input was read.
+  if (dstIndex != kAutoFormat || outPath != nullptr) {
+    const ResultCode chosen = registry_.WriterAt(outPath, dstIndex, &request.writer);
+    if (chosen == kInvalidParameter) return chosen;
+  }
+  if (request.writer != nullptr) {
+    request.subFormat = SubFormatNamed(request.writer->subFormats, subFormat);
+  }
+  request.quantizerMode = GetQuantizerMode();
   request.channels = channels;
   request.rate = rate;
   request.readerIndex = srcIndex;
-  request.writerIndex = dstIndex;
   request.threadBudget = kAllCores;
   return Convert(request);
 }

@@ -14,10 +14,15 @@ class AudioConverter {
  public:
   explicit AudioConverter(const FormatRegistry& registry);
 
-  // `channels` and `rate` describe the wanted output (0 keeps the input's).
-  ResultCode Convert(const char* inPath, const char* outPath, const char* subFormat, int channels,
-                     u32 rate, int srcIndex, int dstIndex);
-  ResultCode Convert(const ConversionRequest& request);
+  // `channels` and `rate` describe the wanted output (0 keeps the input's);
+  // `dstIndex` kAutoFormat takes the writer of the output's extension, an
+  // index without a writer is kInvalidParameter. `subFormat` is looked up in
+  // the writer's list here, once (null or empty: its default; a name it does
+  // not list fails the conversion with kUnsupportedDataFormat). The
+  // quantizer is the library's current mode.
+  [[nodiscard]] ResultCode Convert(const char* inPath, const char* outPath, const char* subFormat,
+                                   int channels, u32 rate, int srcIndex, int dstIndex);
+  [[nodiscard]] ResultCode Convert(const ConversionRequest& request);
 
  private:
   const FormatRegistry& registry_;

@@ -15,17 +15,17 @@ class FileWriterSink;
 // `channels` <= 0 keeps the source's count within the writer's range; `rate`
 // 0 keeps the source's rate. The writer is then asked which rate it takes
 // (an encoder writer loads its library for that and keeps it for Run).
-ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 rate);
+[[nodiscard]] ResultCode BuildChain(Source* source, FileWriterSink* sink, int channels, u32 rate);
 
 // BuildChain for any sink that takes `minChannels` to `maxChannels`
 // channels at any rate: links them with the channel broker and the
 // resampler the request needs.
-ResultCode LinkChain(Source* source, Sink* sink, int minChannels, int maxChannels, int channels,
-                     u32 rate);
+[[nodiscard]] ResultCode LinkChain(Source* source, Sink* sink, int minChannels, int maxChannels,
+                                   int channels, u32 rate);
 
 // The last step of BuildChain: asks the linked writer which rate it takes for
 // what the chain delivers, and puts a resampler in front of it when that is
 // another rate.
-ResultCode ResampleForWriter(FileWriterSink* sink);
+[[nodiscard]] ResultCode ResampleForWriter(FileWriterSink* sink);
 
 }  // namespace audio

@@ -107,16 +107,17 @@ ResultCode RunConversion(const FormatRegistry& registry, const ConversionRequest
     result = kCantCreateFile;
   }
   // The output's name chooses the writer, whatever the file opened is called.
-  int writerIndex = request.writerIndex;
-  if (Succeeded(result) && writerIndex == kAutoFormat) {
-    writerIndex = registry.FindWriterByExtension(request.outPath);
-    if (writerIndex < 0) result = kUnsupportedFileFormat;
+  const FileFormatDesc* writerDesc = request.writer;
+  if (Succeeded(result) && writerDesc == nullptr) {
+    result = registry.WriterAt(request.outPath, kAutoFormat, &writerDesc);
   }
+  WriterSettings settings;
+  settings.subFormat = request.subFormat;
+  settings.quantizerMode = request.quantizerMode;
   if (Succeeded(result) && stream.IsOpen()) {
-    result = registry.OpenStreamSink(&writer, stream.Release(), request.outPath, request.subFormat,
-                                     writerIndex);
+    result = OpenStreamWriter(&writer, writerDesc, stream.Release(), request.outPath, settings);
   } else if (Succeeded(result)) {
-    result = registry.OpenSink(&writer, openPath.c_str(), request.subFormat, writerIndex);
+    result = OpenWriter(&writer, writerDesc, openPath.c_str(), settings);
   }
   bool linked = false;
   if (Succeeded(result)) {

@@ -24,20 +24,26 @@ class Morph;
 struct ConversionRequest {
   const char* inPath = nullptr;
   const char* outPath = nullptr;
-  // Null or empty: the writer's default.
-  const char* subFormat = nullptr;
+  // The writer, chosen where the caller's text was read; null: the one the
+  // output's extension selects.
+  const FileFormatDesc* writer = nullptr;
+  // An entry of the writer's sub-format list, resolved once from the name
+  // asked for (kUnlistedSubFormat when the writer has none of that name);
+  // null: the writer's default.
+  const SubFormat* subFormat = nullptr;
+  // How the writer turns floats into integers: the caller's own mode, or the
+  // library's current one that the caller read (ResolveQuantizerMode).
+  int quantizerMode = kDefaultQuantizerMode;
   // The wanted output; 0 keeps the input's channels (within the writer's
   // range) and rate.
   int channels = 0;
   u32 rate = 0;
-  // Registry indexes; kAutoFormat detects the reader and takes the writer by
-  // the output's extension.
+  // Registry index of the reader; kAutoFormat detects it.
   int readerIndex = kAutoFormat;
-  int writerIndex = kAutoFormat;
   // Cores the conversion may keep busy; kAllCores: every core.
   int threadBudget = kAllCores;
   // An open output to stream to instead of creating outPath, whose extension
-  // (unless writerIndex is given) still chooses the writer: a pipe, or any
+  // (unless `writer` is given) still chooses the writer: a pipe, or any
   // output the writer must never seek on. The conversion takes it over and
   // closes it on every path; a writer that cannot stream is refused with
   // kUnsupportedFileFormat.
@@ -81,8 +87,9 @@ struct ConversionDetails {
 };
 
 // Runs one conversion. `hooks` and `details` may be null.
-ResultCode RunConversion(const FormatRegistry& registry, const ConversionRequest& request,
-                         const ConversionHooks* hooks = nullptr,
-                         ConversionDetails* details = nullptr);
+[[nodiscard]] ResultCode RunConversion(const FormatRegistry& registry,
+                                       const ConversionRequest& request,
+                                       const ConversionHooks* hooks = nullptr,
+                                       ConversionDetails* details = nullptr);
 
 }  // namespace audio

@@ -26,15 +26,11 @@ ResultCode Convert(const char* inPath, const char* outPath, const AudioOptions* 
     return Fail(kInvalidParameter,
                 inPath == nullptr ? "the input path is NULL" : "the output path is NULL");
   }
-  HostOptions host;
+  HostRequest asked;
+  ResultCode result = ReadHostRequest(options, outPath, &asked);
+  if (Failed(result)) return result;
+  const HostOptions& host = asked.options;
   std::string reason;
-  ResultCode result = ReadHostOptions(options, &host, &reason);
-  if (Failed(result)) return Fail(result, reason);
-  int writerIndex = kAutoFormat;
-  std::string subFormat;
-  result = ChooseWriter(host, outPath, &writerIndex, &subFormat, &reason);
-  if (Failed(result)) return Fail(result, reason);
-  const ScopedThreadQuantizerMode quantizer(host.quantizer);
 
   platform::TempOutput target;
   ProgressReport progress;
@@ -42,7 +38,7 @@ ResultCode Convert(const char* inPath, const char* outPath, const AudioOptions* 
   progress.user = host.user;
   ConversionHooks hooks;
   hooks.beforeOutput = [&](std::string* openPath) {
-    if (writerIndex == kAutoFormat && LibraryRegistry().FindWriterByExtension(outPath) < 0) {
+    if (asked.writer.writer == nullptr && LibraryRegistry().FindWriterByExtension(outPath) < 0) {
       return kUnsupportedFileFormat;
     }
     if (platform::IsSameExistingFile(inPath, outPath)) {
@@ -63,10 +59,11 @@ ResultCode Convert(const char* inPath, const char* outPath, const AudioOptions* 
   ConversionRequest request;
   request.inPath = inPath;
   request.outPath = outPath;
-  request.subFormat = subFormat.empty() ? nullptr : subFormat.c_str();
+  request.writer = asked.writer.writer;
+  request.subFormat = asked.writer.subFormat;
+  request.quantizerMode = ResolveQuantizerMode(host.quantizer);
   request.channels = host.channels;
   request.rate = host.rate;
-  request.writerIndex = writerIndex;
   request.threadBudget = host.threads;
   ConversionDetails details;
   result = RunConversion(LibraryRegistry(), request, &hooks, &details);

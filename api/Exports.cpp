@@ -12,15 +12,37 @@ namespace {
 
 constexpr int kOneChannel = 1;
 
-ResultCode ConvertWith(const char* inPath, const char* outPath, const char* subFormat, u32 rate,
-                       int dstIndex) {
-  AudioConverter converter(LibraryRegistry());
-  return converter.Convert(inPath, outPath, subFormat, kOneChannel, rate, kAutoFormat, dstIndex);
+// One channel at `rate` through `writer` (null: the extension's) and its
+// entry `subFormat`, with the library's current quantizer mode.
+ResultCode ConvertWith(const char* inPath, const char* outPath, const FileFormatDesc* writer,
+                       const SubFormat* subFormat, u32 rate) {
+  ConversionRequest request;
+  request.inPath = inPath;
+  request.outPath = outPath;
+  request.writer = writer;
+  request.subFormat = subFormat;
+  request.quantizerMode = GetQuantizerMode();
+  request.channels = kOneChannel;
+  request.rate = rate;
+  return AudioConverter(LibraryRegistry()).Convert(request);
+}
+
+// The same with the sub-format `name` of the writer the output's extension
+// selects.
+ResultCode ConvertNamed(const char* inPath, const char* outPath, const char* name, u32 rate) {
+  const FileFormatDesc* writer = nullptr;
+  // A path without a writer of its type fails in the conversion, after the
+  // input was read.
+  if (outPath != nullptr && Failed(LibraryRegistry().WriterAt(outPath, kAutoFormat, &writer))) {
+    writer = nullptr;
+  }
+  const SubFormat* entry = writer != nullptr ? SubFormatNamed(writer->subFormats, name) : nullptr;
+  return ConvertWith(inPath, outPath, writer, entry, rate);
 }
 
 // The first sub-format of an "mp3" writer whose bit rate is `kbps`, in
-// registry order, with that writer's index. False when none has it.
-bool FindMp3SubFormat(int kbps, const char** name, int* index) {
+// registry order, with that writer. False when none has it.
+bool FindMp3SubFormat(int kbps, const SubFormat** entry, const FileFormatDesc** writer) {
   const FormatRegistry& registry = LibraryRegistry();
   if (kbps <= 0) return false;
   const char* extension = nullptr;
@@ -30,8 +52,8 @@ bool FindMp3SubFormat(int kbps, const char** name, int* index) {
     const SubFormat* list = registry.GetEntry(i)->subFormats;
     for (; list != nullptr && list->name != nullptr; ++list) {
       if (list->kbps == kbps) {
-        *name = list->name;
-        *index = i;
+        *entry = list;
+        *writer = registry.GetEntry(i);
         return true;
       }
     }
@@ -45,22 +67,22 @@ bool FindMp3SubFormat(int kbps, const char** name, int* index) {
 extern "C" {
 
 AUDIO_EXPORT int AUDIO_CALL audioWAV2AU(const char* inPath, const char* outPath) {
-  return audio::ConvertWith(inPath, outPath, audio::kMuLawName, 8000, audio::kAutoFormat);
+  return audio::ConvertNamed(inPath, outPath, audio::kMuLawName, 8000);
 }
 
 AUDIO_EXPORT int AUDIO_CALL audioWAV2MP3(const char* inPath, const char* outPath, int kbps) {
-  const char* subFormat = nullptr;
-  int index = -1;
-  const bool found = audio::FindMp3SubFormat(kbps, &subFormat, &index);
+  const audio::SubFormat* subFormat = nullptr;
+  const audio::FileFormatDesc* writer = nullptr;
+  const bool found = audio::FindMp3SubFormat(kbps, &subFormat, &writer);
   // Every MP3 conversion, and every later conversion of the process, rounds
   // without dither.
   audio::SetQuantizerMode(0);
   if (!found) return audio::kUnknownError;
-  return audio::ConvertWith(inPath, outPath, subFormat, 22050, index);
+  return audio::ConvertWith(inPath, outPath, writer, subFormat, 22050);
 }
 
 AUDIO_EXPORT int AUDIO_CALL audioWAV2PCM16(const char* inPath, const char* outPath) {
-  return audio::ConvertWith(inPath, outPath, audio::kPcm16Name, 22050, audio::kAutoFormat);
+  return audio::ConvertNamed(inPath, outPath, audio::kPcm16Name, 22050);
 }
 
 // One function under two names. The DLL's module definition exports

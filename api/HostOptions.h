@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api/Audio.h"
+#include "api/WriterChoice.h"
 #include "core/ResultCode.h"
 #include "core/Types.h"
 
@@ -24,14 +25,27 @@ struct HostOptions {
 // Reads the caller's options (null: the defaults). kInvalidParameter, with
 // `reason` saying which field, for a `size` smaller than the structure this
 // library knows or a value out of range.
-ResultCode ReadHostOptions(const AudioOptions* options, HostOptions* read, std::string* reason);
+[[nodiscard]] ResultCode ReadHostOptions(const AudioOptions* options, HostOptions* read,
+                                         std::string* reason);
 
 // The writer for `output`: the one of the output's type whose description
 // holds `options.writer`, else the first of that type whose list holds
-// `options.format`, else the type's first. `subFormat` gets the writer's own
-// spelling of the format (empty for the default). A failure's `reason` says
-// what the writers take.
-ResultCode ChooseWriter(const HostOptions& options, const std::string& output, int* writerIndex,
-                        std::string* subFormat, std::string* reason);
+// `options.format`, else the type's first (left to the extension). A
+// failure's `reason` says what the writers take.
+[[nodiscard]] ResultCode ChooseWriter(const HostOptions& options, const std::string& output,
+                                      WriterChoice* choice, std::string* reason);
+
+// What a conversion or a writer handle of the general interface is asked
+// for, in the library's terms.
+struct HostRequest {
+  HostOptions options;
+  WriterChoice writer;
+};
+
+// Reads the options and chooses the writer for `output`, the steps every
+// call of the general interface that writes takes first; a failure is
+// recorded as this thread's last reason (Fail).
+[[nodiscard]] ResultCode ReadHostRequest(const AudioOptions* options, const std::string& output,
+                                         HostRequest* request);
 
 }  // namespace audio

@@ -32,14 +32,14 @@ class HostSource : public TaggedSource {
   // The host's side: hands a block over and waits until the writer took it
   // (kOk) or stopped (the writer's failure, or kInvalidSequence when it ended
   // on its own). Exactly one of the two pointers is set.
-  ResultCode Hand(const float* floats, const short* shorts, u32 frames);
+  [[nodiscard]] ResultCode Hand(const float* floats, const short* shorts, u32 frames);
   // Ends the stream (`cancel` false) or stops it with kCancelled.
   void End(bool cancel);
   // The writer's thread tells that its Run returned, with its result.
   void Stopped(ResultCode result);
 
  private:
-  ResultCode WriteBlock(const float* floats, const short* shorts, u32 frames);
+  [[nodiscard]] ResultCode WriteBlock(const float* floats, const short* shorts, u32 frames);
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -16,7 +16,7 @@ class MemorySink : public PullSink {
 
   // Pulls blocks from the chain until `frames` frames are kept or the stream
   // ended; the first call starts the chain.
-  ResultCode Fill(u32 frames);
+  [[nodiscard]] ResultCode Fill(u32 frames);
   // Frames kept and not yet taken.
   u32 Available() const;
   // The oldest `frames` kept frames (at most Available()), interleaved.

@@ -22,7 +22,7 @@ struct ProgressReport {
 
 // The last call, once the whole stream was written; kCancelled when the
 // callback asks to stop even then.
-ResultCode FinishProgress(ProgressReport* report);
+[[nodiscard]] ResultCode FinishProgress(ProgressReport* report);
 
 class ProgressStage : public Morph {
  public:
@@ -35,7 +35,7 @@ class ProgressStage : public Morph {
 
  private:
   using Clock = std::chrono::steady_clock;
-  ResultCode Report();
+  [[nodiscard]] ResultCode Report();
 
   ProgressReport* report_;
   u32 inputRate_;

@@ -42,6 +42,7 @@ ThreadPlan PlanThreads(int cores, bool readerDecodesOnWorker, bool writerWantsRe
 
 // Puts the plan into a built chain: the read-ahead morphs, and the reader's
 // own worker from its Start on.
-ResultCode ApplyThreadPlan(const ThreadPlan& plan, Source* reader, FileWriterSink* writer);
+[[nodiscard]] ResultCode ApplyThreadPlan(const ThreadPlan& plan, Source* reader,
+                                         FileWriterSink* writer);
 
 }  // namespace audio

@@ -65,26 +65,25 @@ ResultCode Open(const char* path, int rate, int channels, const AudioOptions* op
     return Fail(kInvalidParameter,
                 rate <= 0 ? "the rate is not positive" : "the channel count is out of range");
   }
-  HostOptions host;
-  std::string reason;
-  ResultCode result = ReadHostOptions(options, &host, &reason);
-  if (Failed(result)) return Fail(result, reason);
-  int writerIndex = kAutoFormat;
-  std::string subFormat;
-  result = ChooseWriter(host, path, &writerIndex, &subFormat, &reason);
-  if (Failed(result)) return Fail(result, reason);
-  if (writerIndex == kAutoFormat) writerIndex = LibraryRegistry().FindWriterByExtension(path);
-  if (writerIndex < 0) {
+  HostRequest asked;
+  ResultCode result = ReadHostRequest(options, path, &asked);
+  if (Failed(result)) return result;
+  const HostOptions& host = asked.options;
+  const FileFormatDesc* writer = asked.writer.writer;
+  if (writer == nullptr && Failed(LibraryRegistry().WriterAt(path, kAutoFormat, &writer))) {
     return Fail(kUnsupportedFileFormat, ExplainFailure(kUnsupportedFileFormat, "", path, nullptr));
   }
+  std::string reason;
 
   std::unique_ptr<AudioWriter> handle(new (std::nothrow) AudioWriter);
   if (!handle) return Fail(kOutOfMemory);
   handle->path = path;
   handle->quantizer = host.quantizer;
   if (!handle->target.Create(path, &reason)) return Fail(kCantCreateFile, reason);
-  result = LibraryRegistry().OpenSink(&handle->writer, handle->target.tempPath().c_str(),
-                                      subFormat.empty() ? nullptr : subFormat.c_str(), writerIndex);
+  WriterSettings settings;
+  settings.subFormat = asked.writer.subFormat;
+  // The quantizer mode is given in Start.
+  result = OpenWriter(&handle->writer, writer, handle->target.tempPath().c_str(), settings);
   if (Failed(result)) return Fail(result, ExplainFailure(result, "", path, nullptr));
   handle->source =
       new (std::nothrow) HostSource(static_cast<u32>(channels), static_cast<u32>(rate));
@@ -101,11 +100,13 @@ ResultCode Start(AudioWriter* handle, bool shorts) {
   if (handle->started) return kOk;
   if (handle->source == nullptr) return kInvalidSequence;
   handle->source->SetShortsFirst(shorts);
+  // The mode a writer without its own gets is the library's current one when
+  // its samples start.
+  handle->writer->SetQuantizerMode(ResolveQuantizerMode(handle->quantizer));
   const bool utf8 = platform::PathsAreUtf8();
   handle->thread = platform::StartThread([handle, utf8] {
     std::unique_ptr<platform::ScopedUtf8Paths> paths;
     if (utf8) paths = std::make_unique<platform::ScopedUtf8Paths>();
-    const ScopedThreadQuantizerMode quantizer(handle->quantizer);
     handle->runResult = handle->writer->Run();
     handle->source->Stopped(handle->runResult);
   });

@@ -6,6 +6,10 @@
 
 #include "cli/Shard.h"
 
+namespace audio {
+struct SubFormat;
+}  // namespace audio
+
 namespace audio::cli {
 
 enum class Action { kConvert, kExport, kListFormats, kInfo, kHelp, kVersion };
@@ -25,12 +29,16 @@ struct Options {
   std::string format;  // sub-format name; empty: the writer's default
   std::string writer;  // text of the writer's description; empty: by --format or extension
   // Resolved per output from --writer and --format: the registry index of
-  // the writer, or -1 for the one the extension selects.
+  // the writer, or -1 for the one the extension selects, and the writer's
+  // entry of the sub-format (null: its default).
   int writerIndex = -1;
+  const SubFormat* subFormat = nullptr;
   // Cores one conversion may keep busy; 0: every core.
   int threadBudget = 0;
   int channels = 0;  // 0 keeps the input's
   long rate = 0;     // 0 keeps the input's
+  // --quantizer, given to each conversion; without it a conversion gets the
+  // library's current mode.
   bool quantizerSet = false;
   int quantizer = 1;
   bool noClobber = false;

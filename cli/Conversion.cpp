@@ -15,6 +15,7 @@
 #include "cli/StandardStreams.h"
 #include "cli/SubFormats.h"
 #include "core/FileReaderSource.h"
+#include "core/Quantizer.h"
 #include "platform/FileIdentity.h"
 #include "platform/Module.h"
 
@@ -149,10 +150,12 @@ void ConvertThroughPlanner(const Options& options, const std::string& input,
   ConversionRequest request;
   request.inPath = input.c_str();
   request.outPath = output.c_str();
-  request.subFormat = options.format.c_str();
+  request.writer =
+      options.writerIndex >= 0 ? LibraryRegistry().GetEntry(options.writerIndex) : nullptr;
+  request.subFormat = options.subFormat;
+  request.quantizerMode = ResolveQuantizerMode(options.quantizerSet ? options.quantizer : -1);
   request.channels = options.channels;
   request.rate = static_cast<u32>(options.rate);
-  request.writerIndex = options.writerIndex >= 0 ? options.writerIndex : kAutoFormat;
   request.threadBudget = options.threadBudget;
   if (toStream) {
     request.outPath = typeName.c_str();

@@ -31,7 +31,8 @@ int ListFormats() {
     const char* name = nullptr;
     int maxChannels = 0;
     int minChannels = 0;
-    const char* fallback = writer ? DefaultSubFormat(desc->subFormats) : "";
+    const SubFormat* fallbackEntry = writer ? DefaultSubFormat(desc->subFormats) : nullptr;
+    const char* fallback = fallbackEntry != nullptr ? fallbackEntry->name : "";
     for (int sub = 0; registry.GetWriterSubFormat(i, sub, &name, &maxChannels, &minChannels);
          ++sub) {
       std::printf("    %s \"%s\" (%d to %d channels)\n",

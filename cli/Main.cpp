@@ -106,7 +106,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   InstallInterruptCleanup();
-  if (options.quantizerSet) audio::SetQuantizerMode(options.quantizer);
+  // The exports take no mode of their own: they use the library's current
+  // one, so --quantizer with --to sets that. A conversion gets its mode in
+  // its request instead.
+  if (options.quantizerSet && options.action == Action::kExport) {
+    audio::SetQuantizerMode(options.quantizer);
+  }
   if (options.noSync) audio::FileWriterSink::SetOutputSync(false);
   switch (options.action) {
     case Action::kHelp:

@@ -14,17 +14,10 @@ namespace audio::cli {
 // The registry index of the writer an output's extension selects, or -1.
 int WriterFor(const std::string& output);
 
-// Every writer of the output's type (extension), in registry order.
-std::vector<int> WritersFor(const std::string& output);
-
 // With --writer, a text that names no writer of the output's type, or more
 // than one, as a usage error that lists them; empty when it names one (or
 // the type has no writer at all).
 std::string WriterMisfit(const Options& options, const std::string& output);
-
-// The writer's own spelling of `requested` (compared without regard to ASCII
-// case); false when the writer has no such sub-format.
-bool MatchSubFormat(int writer, const std::string& requested, std::string* name);
 
 // Why the writer does not take `requested`: its description and its
 // sub-formats, "the writer "X" takes "PCM 8-bit", "PCM 16-bit", ...".
@@ -46,9 +39,10 @@ std::string KbpsMisfit(const Options& options, const std::string& output);
 
 // `options` for a conversion to `output`: the writer --writer names, else the
 // first writer of the output's type whose list holds --format (or --kbps as
-// "N kbit/s"), with the name in that writer's spelling. False, with `result`
-// holding the failure and the lists of what the writers take, when none
-// takes it; then nothing is to be converted.
+// "N kbit/s"), with that writer's entry of it (ChooseWriterFor, the library's
+// own choice). False, with `result` holding the failure and the lists of
+// what the writers take, when none takes it; then nothing is to be
+// converted.
 bool OptionsFor(const Options& options, const std::string& output, Options* resolved,
                 ConversionResult* result);
 

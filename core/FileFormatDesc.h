@@ -10,6 +10,8 @@ namespace audio {
 class FileReaderSource;
 class FileWriterSink;
 struct FileFormatDesc;
+struct SubFormat;
+struct WriterSettings;
 
 using FileHandle = platform::FileHandle;
 
@@ -38,7 +40,8 @@ using OpenReaderFunction = FileReaderSource* (*)(FileHandle file, const char* pa
                                                  const FileFormatDesc* desc);
 // Creates a writer that owns `file`; null when out of memory.
 using OpenWriterFunction = FileWriterSink* (*)(FileHandle file, const char* path,
-                                               const char* subFormat, const FileFormatDesc* desc);
+                                               const WriterSettings& settings,
+                                               const FileFormatDesc* desc);
 
 // The reader's parameter: the MPEG readers of system streams demultiplex the
 // audio packets first.
@@ -69,6 +72,29 @@ struct SubFormat {
 // The entry of `list` (ended by an entry without a name) whose name is
 // `name`, compared byte for byte; null when there is none.
 const SubFormat* FindSubFormat(const SubFormat* list, const char* name);
+
+// Stands for a sub-format that was asked for by a name the chosen writer does
+// not list: it is in no list, so the writer refuses it with
+// kUnsupportedDataFormat when it checks its format, as it does any entry
+// that is not its own.
+extern const SubFormat kUnlistedSubFormat;
+
+// The entry of `list` that a caller's `name` asks for: null for a null or
+// empty name (the writer's default), kUnlistedSubFormat for a name the list
+// does not hold (byte for byte).
+const SubFormat* SubFormatNamed(const SubFormat* list, const char* name);
+
+// The quantizer mode of a writer that is given none: dither.
+constexpr int kDefaultQuantizerMode = 1;
+
+// What a writer is asked for, resolved before it is created: nothing in the
+// conversion looks a name up again or reads a process-wide setting.
+struct WriterSettings {
+  // An entry of the writer's own list; null: its default sub-format.
+  const SubFormat* subFormat = nullptr;
+  // How floats become integers (MakeQuantizer's modes).
+  int quantizerMode = kDefaultQuantizerMode;
+};
 
 // Every descriptor is built the same way, field by field from the defaults,
 // and can be a constant that is complete before anything runs at load time:

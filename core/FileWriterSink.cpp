@@ -44,12 +44,13 @@ ResultCode FileWriterSink::CloseOutput(bool complete) {
   return closeResult_;
 }
 
-const char* DefaultSubFormat(const SubFormat* list) {
-  if (list == nullptr || list->name == nullptr) return "";
-  if (FindSubFormat(list, kPcm16Name) != nullptr) return kPcm16Name;
+const SubFormat* DefaultSubFormat(const SubFormat* list) {
+  if (list == nullptr || list->name == nullptr) return nullptr;
+  const SubFormat* pcm16 = FindSubFormat(list, kPcm16Name);
+  if (pcm16 != nullptr) return pcm16;
   int count = 0;
   while (list[count].name != nullptr) ++count;
-  return list[count / 2].name;
+  return &list[count / 2];
 }
 
 namespace {
@@ -80,13 +81,27 @@ void StoreLe16Block(u8* out, const i32* values, u32 count) {
 
 }  // namespace
 
-FileWriterSink::FileWriterSink(FileHandle file, const char* path, const char* subFormat,
-                               const FileFormatDesc* desc)
-    : PullSink(kWriterName), desc_(desc), file_(file) {
-  const char* chosen =
-      subFormat != nullptr && *subFormat != '\0' ? subFormat : DefaultSubFormat(desc->subFormats);
-  std::strncpy(subFormat_, chosen, sizeof subFormat_ - 1);
+namespace {
+
+// `entry` when it is one of `list`'s own entries (compared by address, for
+// the entry was resolved once against the descriptor), else null.
+const SubFormat* OwnEntry(const SubFormat* list, const SubFormat* entry) {
+  for (; list != nullptr && list->name != nullptr; ++list) {
+    if (list == entry) return entry;
+  }
+  return nullptr;
 }
+
+}  // namespace
+
+FileWriterSink::FileWriterSink(FileHandle file, const char* path, const WriterSettings& settings,
+                               const FileFormatDesc* desc)
+    : PullSink(kWriterName),
+      desc_(desc),
+      file_(file),
+      subFormat_(settings.subFormat != nullptr ? OwnEntry(desc->subFormats, settings.subFormat)
+                                               : DefaultSubFormat(desc->subFormats)),
+      quantizerMode_(settings.quantizerMode) {}
 
 FileWriterSink::~FileWriterSink() = default;
 
@@ -133,7 +148,7 @@ ResultCode FileWriterSink::CheckFormat() {
 
 int FileWriterSink::ExactCopyBits() {
   SampleFormat format;
-  if (peer() == nullptr || !ParseSampleFormat(subFormat_, &format)) return 0;
+  if (peer() == nullptr || !ParseSampleFormat(subFormat(), &format)) return 0;
   int bits;
   switch (format) {
     case SampleFormat::kPcm8:
@@ -157,7 +172,7 @@ ResultCode FileWriterSink::Prepare() {
   } else if (!CreateQuantizer(static_cast<u32>(channels), rate)) {
     return kOutOfMemory;
   }
-  if (!ParseSampleFormat(subFormat_, &format_)) return kUnsupportedDataFormat;
+  if (!ParseSampleFormat(subFormat(), &format_)) return kUnsupportedDataFormat;
   switch (format_) {
     case SampleFormat::kPcm8:
     case SampleFormat::kMuLaw:
@@ -312,9 +327,15 @@ ResultCode FileWriterSink::WriteBytes(const void* data, u32 size) {
   return written == size ? kOk : kCantWriteFile;
 }
 
+bool FileWriterSink::CreateQuantizer(u32 channelCount, u32 sampleRate) {
+  quantizer.reset();
+  quantizer = MakeQuantizer(quantizerMode_, channelCount, sampleRate);
+  return quantizer != nullptr;
+}
+
 std::string FileWriterSink::Describe() {
   SampleFormat format;
-  const bool parsed = ParseSampleFormat(subFormat_, &format);
+  const bool parsed = ParseSampleFormat(subFormat(), &format);
   std::string quantizing;
   const int copyBits = ExactCopyBits();
   if (copyBits > 0) {
@@ -324,12 +345,12 @@ std::string FileWriterSink::Describe() {
   } else if (parsed && format == SampleFormat::kPcm32) {
     quantizing = "none, 32-bit samples are scaled and truncated";
   } else {
-    const int mode = GetQuantizerMode();
+    const int mode = quantizerMode_;
     quantizing = "mode " + std::to_string(mode) + " (" + QuantizerModeName(mode) + ")";
   }
   const StreamFormat input = peer() != nullptr ? peer()->GetFormat() : StreamFormat();
   return "quantizer: " + quantizing + "\nwriter:    " + desc_->description + ", " +
-         DescribeStream(subFormat_, input.channels, input.rate);
+         DescribeStream(subFormat(), input.channels, input.rate);
 }
 
 }  // namespace audio

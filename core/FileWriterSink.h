@@ -12,14 +12,15 @@
 namespace audio {
 
 // The sub-format a writer uses when none is asked for: "PCM 16-bit" if its
-// list holds it, else the middle name of the list.
-const char* DefaultSubFormat(const SubFormat* list);
+// list holds it, else the middle entry of the list; null for an empty list.
+const SubFormat* DefaultSubFormat(const SubFormat* list);
 
 class FileWriterSink : public PullSink {
  public:
-  // Takes ownership of `file`. An empty or null `subFormat` chooses "PCM
-  // 16-bit" if the descriptor lists it, else the middle name of its list.
-  FileWriterSink(FileHandle file, const char* path, const char* subFormat,
+  // Takes ownership of `file`. A null `settings.subFormat` chooses the
+  // descriptor's default (DefaultSubFormat); an entry of another list is
+  // refused by CheckFormat.
+  FileWriterSink(FileHandle file, const char* path, const WriterSettings& settings,
                  const FileFormatDesc* desc);
   ~FileWriterSink() override;
 
@@ -37,9 +38,12 @@ class FileWriterSink : public PullSink {
   int GetMaxChannels() const { return desc_->maxChannels; }
 
   // Checks the sub-format and the channel range; caches the upstream format.
-  ResultCode CheckFormat();
+  [[nodiscard]] ResultCode CheckFormat();
   // Creates the quantizer and the out buffer for the PCM Write.
-  ResultCode Prepare();
+  [[nodiscard]] ResultCode Prepare();
+  // Replaces the quantizer by one of the writer's mode. False when none
+  // could be made.
+  bool CreateQuantizer(u32 channelCount, u32 sampleRate);
   // The upstream's exact integer width when this writer stores integers at
   // least as wide, so that it copies the samples instead of quantizing them
   // (the stream then kept its rate and channels); 0 otherwise.
@@ -49,7 +53,7 @@ class FileWriterSink : public PullSink {
   // at, in `*accepted`, asked once the chain before it is built: a writer
   // that takes another rate gets a resampler in front of it. It may load
   // what it needs to answer (an encoder library) and keep it for Run.
-  virtual ResultCode AcceptInput(u32 streamRate, u32 streamChannels, u32* accepted) {
+  [[nodiscard]] virtual ResultCode AcceptInput(u32 streamRate, u32 streamChannels, u32* accepted) {
     (void)streamChannels;
     *accepted = streamRate;
     return kOk;
@@ -65,7 +69,7 @@ class FileWriterSink : public PullSink {
   // either fails, for the file may then be incomplete on disk; errno (or the
   // last Windows error) says why. Later calls return the first call's
   // result. A writer destroyed without it closes the file unchecked.
-  ResultCode CloseOutput(bool complete);
+  [[nodiscard]] ResultCode CloseOutput(bool complete);
 
   // Whether CloseOutput flushes a complete output to stable storage (on by
   // default), for the whole process: a caller who accepts losing outputs
@@ -81,10 +85,17 @@ class FileWriterSink : public PullSink {
 
   const FileFormatDesc* desc() const { return desc_; }
   FileHandle file() const { return file_.Get(); }
-  const char* subFormat() const { return subFormat_; }
-  // The descriptor's entry of the chosen sub-format; null when the name is
-  // not in its list (CheckFormat refuses it then).
-  const SubFormat* subFormatEntry() const { return FindSubFormat(desc_->subFormats, subFormat_); }
+  // The chosen sub-format's name; empty when it is not in the descriptor's
+  // list.
+  const char* subFormat() const { return subFormat_ != nullptr ? subFormat_->name : ""; }
+  // The descriptor's entry of the chosen sub-format; null when it is not in
+  // its list (CheckFormat refuses it then).
+  const SubFormat* subFormatEntry() const { return subFormat_; }
+  // The quantizer mode the writer was given.
+  int quantizerMode() const { return quantizerMode_; }
+  // Changes the mode before Run, for a writer whose caller decides it only
+  // once the samples start.
+  void SetQuantizerMode(int mode) { quantizerMode_ = mode; }
 
   i32 channels = 0;
   u32 rate = 0;
@@ -96,19 +107,19 @@ class FileWriterSink : public PullSink {
 
  protected:
   // Writes raw bytes at the current position; kCantWriteFile on failure.
-  ResultCode WriteBytes(const void* data, u32 size);
+  [[nodiscard]] ResultCode WriteBytes(const void* data, u32 size);
   // Makes Write gather the samples of several blocks, up to about `bytes`,
   // and write them in one piece (after Prepare). The writer then calls
   // FlushSamples once the pump ends, whatever its result, before it looks at
   // the file's position or writes anything else.
-  ResultCode GatherSamples(u32 bytes);
+  [[nodiscard]] ResultCode GatherSamples(u32 bytes);
   // Writes the gathered samples; kCantWriteFile on failure, and the samples
   // that did not reach the file are dropped.
-  ResultCode FlushSamples();
+  [[nodiscard]] ResultCode FlushSamples();
   // Closes the output before the writer is destroyed (an encoder library may
   // need to reopen the finished file), flushed as CloseOutput says;
   // file() is invalid afterwards.
-  ResultCode CloseFile() { return CloseOutput(true); }
+  [[nodiscard]] ResultCode CloseFile() { return CloseOutput(true); }
 
  private:
   void FetchFormat();
@@ -121,7 +132,9 @@ class FileWriterSink : public PullSink {
 
   const FileFormatDesc* desc_;
   platform::ScopedFile file_;
-  char subFormat_[128] = {};
+  // An entry of desc_->subFormats, or null.
+  const SubFormat* subFormat_ = nullptr;
+  int quantizerMode_ = kDefaultQuantizerMode;
   SampleFormat format_ = SampleFormat::kPcm16;
   int copyBits_ = 0;
   std::unique_ptr<u8[]> outBuffer_;

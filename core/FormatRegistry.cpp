@@ -25,12 +25,20 @@ bool HasWriter(const FileFormatDesc* desc) {
 
 }  // namespace
 
+const SubFormat kUnlistedSubFormat = {""};
+
 const SubFormat* FindSubFormat(const SubFormat* list, const char* name) {
   if (list == nullptr || name == nullptr) return nullptr;
   for (; list->name != nullptr; ++list) {
     if (std::strcmp(list->name, name) == 0) return list;
   }
   return nullptr;
+}
+
+const SubFormat* SubFormatNamed(const SubFormat* list, const char* name) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  const SubFormat* entry = FindSubFormat(list, name);
+  return entry != nullptr ? entry : &kUnlistedSubFormat;
 }
 
 int CompareNoCase(const char* a, const char* b) {
@@ -183,39 +191,59 @@ ResultCode FormatRegistry::OpenSource(FileReaderSource** out, const char* path,
   return kOk;
 }
 
-ResultCode FormatRegistry::OpenSink(FileWriterSink** out, const char* path, const char* subFormat,
-                                    int formatIndex) const {
+ResultCode FormatRegistry::OpenSink(FileWriterSink** out, const char* path,
+                                    const WriterSettings& settings, int formatIndex) const {
   *out = nullptr;
+  const FileFormatDesc* desc = nullptr;
+  const ResultCode result = WriterAt(path, formatIndex, &desc);
+  if (Failed(result)) return result;
+  return OpenWriter(out, desc, path, settings);
+}
+
+ResultCode FormatRegistry::OpenStreamSink(FileWriterSink** out, FileHandle file, const char* path,
+                                          const WriterSettings& settings, int formatIndex) const {
+  *out = nullptr;
+  platform::ScopedFile owned(file);
+  if (!owned.IsOpen()) return kCantCreateFile;
+  const FileFormatDesc* desc = nullptr;
+  const ResultCode result = WriterAt(path, formatIndex, &desc);
+  if (Failed(result)) return result;
+  return OpenStreamWriter(out, desc, owned.Release(), path, settings);
+}
+
+ResultCode FormatRegistry::WriterAt(const char* path, int formatIndex,
+                                    const FileFormatDesc** desc) const {
   if (formatIndex == kAutoFormat) {
     formatIndex = FindWriterByExtension(path);
     if (formatIndex == -1) return kUnsupportedFileFormat;
   } else if (formatIndex < 0 || formatIndex >= count_ || !HasWriter(entries_[formatIndex])) {
     return kInvalidParameter;
   }
+  *desc = entries_[formatIndex];
+  return kOk;
+}
+
+ResultCode OpenWriter(FileWriterSink** out, const FileFormatDesc* desc, const char* path,
+                      const WriterSettings& settings) {
+  *out = nullptr;
+  if (desc == nullptr || !HasWriter(desc)) return kInvalidParameter;
   platform::ScopedFile file(platform::CreateFileForWriting(path));
   if (!file.IsOpen()) return kCantCreateFile;
-  const FileFormatDesc* desc = entries_[formatIndex];
-  FileWriterSink* writer = desc->openWriter(file.Get(), path, subFormat, desc);
+  FileWriterSink* writer = desc->openWriter(file.Get(), path, settings, desc);
   if (writer == nullptr) return kOutOfMemory;
   file.Release();
   *out = writer;
   return kOk;
 }
 
-ResultCode FormatRegistry::OpenStreamSink(FileWriterSink** out, FileHandle file, const char* path,
-                                          const char* subFormat, int formatIndex) const {
+ResultCode OpenStreamWriter(FileWriterSink** out, const FileFormatDesc* desc, FileHandle file,
+                            const char* path, const WriterSettings& settings) {
   *out = nullptr;
   platform::ScopedFile owned(file);
   if (!owned.IsOpen()) return kCantCreateFile;
-  if (formatIndex == kAutoFormat) {
-    formatIndex = FindWriterByExtension(path);
-    if (formatIndex == -1) return kUnsupportedFileFormat;
-  } else if (formatIndex < 0 || formatIndex >= count_ || !HasWriter(entries_[formatIndex])) {
-    return kInvalidParameter;
-  }
-  const FileFormatDesc* desc = entries_[formatIndex];
+  if (desc == nullptr || !HasWriter(desc)) return kInvalidParameter;
   if (!desc->streams) return kUnsupportedFileFormat;
-  FileWriterSink* writer = desc->openWriter(owned.Get(), path, subFormat, desc);
+  FileWriterSink* writer = desc->openWriter(owned.Get(), path, settings, desc);
   if (writer == nullptr) return kOutOfMemory;
   owned.Release();
   writer->SetStreaming(true);

@@ -51,22 +51,38 @@ class FormatRegistry {
                           int* minChannels) const;
 
   // Opens an input file and creates its reader (kAutoFormat: detect).
-  ResultCode OpenSource(FileReaderSource** out, const char* path, int formatIndex) const;
+  [[nodiscard]] ResultCode OpenSource(FileReaderSource** out, const char* path,
+                                      int formatIndex) const;
   // Creates an output file and its writer (kAutoFormat: by extension).
-  ResultCode OpenSink(FileWriterSink** out, const char* path, const char* subFormat,
-                      int formatIndex) const;
+  [[nodiscard]] ResultCode OpenSink(FileWriterSink** out, const char* path,
+                                    const WriterSettings& settings, int formatIndex) const;
   // Creates the writer for an output that is already open, a stream it must
   // not seek on (kAutoFormat: by the extension of `path`, which names the
   // output's type). Takes `file` over, also on failure; a writer whose
   // descriptor does not stream is refused with kUnsupportedFileFormat.
-  ResultCode OpenStreamSink(FileWriterSink** out, FileHandle file, const char* path,
-                            const char* subFormat, int formatIndex) const;
+  [[nodiscard]] ResultCode OpenStreamSink(FileWriterSink** out, FileHandle file, const char* path,
+                                          const WriterSettings& settings, int formatIndex) const;
+  // The writer of `formatIndex` (kAutoFormat: by the extension of `path`):
+  // kUnsupportedFileFormat when no writer has that extension,
+  // kInvalidParameter for an index without a writer.
+  [[nodiscard]] ResultCode WriterAt(const char* path, int formatIndex,
+                                    const FileFormatDesc** desc) const;
 
  private:
   int count_ = 0;
   int capacity_ = 0;
   const FileFormatDesc** entries_ = nullptr;
 };
+
+// Creates an output file and the writer `desc` describes.
+[[nodiscard]] ResultCode OpenWriter(FileWriterSink** out, const FileFormatDesc* desc,
+                                    const char* path, const WriterSettings& settings);
+// The same for an output that is already open, a stream it must not seek on;
+// takes `file` over, also on failure. A writer whose descriptor does not
+// stream is refused with kUnsupportedFileFormat.
+[[nodiscard]] ResultCode OpenStreamWriter(FileWriterSink** out, const FileFormatDesc* desc,
+                                          FileHandle file, const char* path,
+                                          const WriterSettings& settings);
 
 // The part of `path` after its last "."; empty when it has none.
 const char* PathExtension(const char* path);

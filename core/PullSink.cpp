@@ -23,10 +23,4 @@ ResultCode PullSink::Run() {
   return kOk;
 }
 
-bool PullSink::CreateQuantizer(u32 channels, u32 rate) {
-  quantizer.reset();
-  quantizer = MakeQuantizer(GetQuantizerMode(), channels, rate);
-  return quantizer != nullptr;
-}
-
 }  // namespace audio

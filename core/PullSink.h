@@ -13,13 +13,9 @@ class PullSink : public Sink {
   explicit PullSink(const char* name) : Sink(name) {}
   ~PullSink() override;
 
-  ResultCode EndOfStream() override;
+  [[nodiscard]] ResultCode EndOfStream() override;
   // Starts the upstream once, then calls its Process until EndOfStream.
-  ResultCode Run() override;
-
-  // Replaces the quantizer by one of the process-wide QuantizerMode kind.
-  // False when none could be made.
-  bool CreateQuantizer(u32 channels, u32 rate);
+  [[nodiscard]] ResultCode Run() override;
 
   bool done = false;
   // The frames the upstream announced (kUnknownLength when it does not know),

@@ -72,23 +72,16 @@ void QuantizeInterleaved(Quantizer* q, const float* const* input, u32 frames, in
 // Null when memory runs out.
 std::unique_ptr<Quantizer> MakeQuantizer(int mode, u32 channels, u32 rate);
 
-// The process-wide mode the writers use; initially 1. A thread whose
-// conversion asked for a mode of its own gets that one instead.
+// The library's current mode, initially kDefaultQuantizerMode (1): what a
+// request that names no mode of its own gets (AudioOptions.quantizer -1, the
+// fixed exports, audioconv without --quantizer). The fixed MP3 export sets it
+// to 0 for good. Only the code that fills a request reads it; a writer uses
+// the mode it was given.
 int GetQuantizerMode();
 void SetQuantizerMode(int mode);
+// `requested` when it is a mode (0 or more), else the library's current one.
+int ResolveQuantizerMode(int requested);
 
-// Makes this thread's writers use `mode` for the lifetime of the object,
-// without touching the process-wide mode; a negative `mode` keeps it.
-class ScopedThreadQuantizerMode {
- public:
-  explicit ScopedThreadQuantizerMode(int mode);
-  ~ScopedThreadQuantizerMode();
-  ScopedThreadQuantizerMode(const ScopedThreadQuantizerMode&) = delete;
-  ScopedThreadQuantizerMode& operator=(const ScopedThreadQuantizerMode&) = delete;
-
- private:
-  int previous_;
-};
 // What the kind of `mode` is called, "dither" for a value without a kind.
 const char* QuantizerModeName(int mode);
 

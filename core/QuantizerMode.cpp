@@ -1,29 +1,23 @@
 #include <atomic>
 
+#include "core/FileFormatDesc.h"
 #include "core/Quantizer.h"
 
 namespace audio {
 namespace {
 
 // Atomic because a host may start an MP3 conversion, which sets the mode,
-// while another thread's writer is reading it.
-std::atomic<int> quantizerMode{1};
-// A conversion's own mode on its thread; negative: none.
-thread_local int threadQuantizerMode = -1;
+// while another thread fills its request from it.
+std::atomic<int> quantizerMode{kDefaultQuantizerMode};
 
 }  // namespace
 
 int GetQuantizerMode() {
-  if (threadQuantizerMode >= 0) return threadQuantizerMode;
   return quantizerMode.load(std::memory_order_relaxed);
 }
 
-ScopedThreadQuantizerMode::ScopedThreadQuantizerMode(int mode) : previous_(threadQuantizerMode) {
-  if (mode >= 0) threadQuantizerMode = mode;
-}
-
-ScopedThreadQuantizerMode::~ScopedThreadQuantizerMode() {
-  threadQuantizerMode = previous_;
+int ResolveQuantizerMode(int requested) {
+  return requested >= 0 ? requested : GetQuantizerMode();
 }
 
 void SetQuantizerMode(int mode) {

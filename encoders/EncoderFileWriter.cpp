@@ -2,9 +2,10 @@
 
 namespace audio {
 
-EncoderFileWriter::EncoderFileWriter(FileHandle file, const char* path, const char* subFormat,
-                                     const FileFormatDesc* desc, EncoderAdapter& encoder)
-    : FileWriterSink(file, path, subFormat, desc), encoder_(encoder) {}
+EncoderFileWriter::EncoderFileWriter(FileHandle file, const char* path,
+                                     const WriterSettings& settings, const FileFormatDesc* desc,
+                                     EncoderAdapter& encoder)
+    : FileWriterSink(file, path, settings, desc), encoder_(encoder) {}
 
 ResultCode EncoderFileWriter::AcceptInput(u32 streamRate, u32 streamChannels, u32* accepted) {
   accepted_ = false;

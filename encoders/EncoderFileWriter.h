@@ -13,7 +13,7 @@ class EncoderFileWriter : public FileWriterSink {
   // `encoder` is a member of the derived writer; it is only used from
   // AcceptInput, Run and Write, never while either object is being built or
   // destroyed.
-  EncoderFileWriter(FileHandle file, const char* path, const char* subFormat,
+  EncoderFileWriter(FileHandle file, const char* path, const WriterSettings& settings,
                     const FileFormatDesc* desc, EncoderAdapter& encoder);
 
   // Checks the sub-format and the channel count, loads the library and sets

@@ -4,13 +4,13 @@
 
 namespace audio {
 
-Mp2FileWriter::Mp2FileWriter(FileHandle file, const char* path, const char* subFormat,
+Mp2FileWriter::Mp2FileWriter(FileHandle file, const char* path, const WriterSettings& settings,
                              const FileFormatDesc* desc)
-    : EncoderFileWriter(file, path, subFormat, desc, encoder_) {}
+    : EncoderFileWriter(file, path, settings, desc, encoder_) {}
 
-Sink* Mp2FileWriter::Open(FileHandle file, const char* path, const char* subFormat,
+Sink* Mp2FileWriter::Open(FileHandle file, const char* path, const WriterSettings& settings,
                           const FileFormatDesc* desc) {
-  return new (std::nothrow) Mp2FileWriter(file, path, subFormat, desc);
+  return new (std::nothrow) Mp2FileWriter(file, path, settings, desc);
 }
 
 ResultCode Mp2FileWriter::Write(float** samples, u32 frames) {

@@ -10,14 +10,14 @@ namespace audio {
 
 class Mp2FileWriter : public EncoderFileWriter {
  public:
-  Mp2FileWriter(FileHandle file, const char* path, const char* subFormat,
+  Mp2FileWriter(FileHandle file, const char* path, const WriterSettings& settings,
                 const FileFormatDesc* desc);
 
   // Refuses samples while no encoder is open, before counting them.
   ResultCode Write(float** channels, u32 frames) override;
 
   // The openWriter of the MP2 descriptor.
-  static Sink* Open(FileHandle file, const char* path, const char* subFormat,
+  static Sink* Open(FileHandle file, const char* path, const WriterSettings& settings,
                     const FileFormatDesc* desc);
 
   const TooLameEncoder& encoder() const { return encoder_; }

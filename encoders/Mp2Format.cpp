@@ -16,9 +16,9 @@ constexpr SubFormat kBitRates[] = {
 
 // Mp2FileWriter::Open makes an Mp2FileWriter, so the cast only names the
 // type the descriptor promises.
-FileWriterSink* OpenMp2Writer(FileHandle file, const char* path, const char* subFormat,
+FileWriterSink* OpenMp2Writer(FileHandle file, const char* path, const WriterSettings& settings,
                               const FileFormatDesc* desc) {
-  return static_cast<FileWriterSink*>(Mp2FileWriter::Open(file, path, subFormat, desc));
+  return static_cast<FileWriterSink*>(Mp2FileWriter::Open(file, path, settings, desc));
 }
 
 }  // namespace

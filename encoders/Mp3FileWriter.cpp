@@ -8,11 +8,11 @@
 
 namespace audio {
 
-Mp3FileWriter::Mp3FileWriter(FileHandle file, const char* path, const char* subFormat,
+Mp3FileWriter::Mp3FileWriter(FileHandle file, const char* path, const WriterSettings& settings,
                              const FileFormatDesc* desc, std::unique_ptr<char[]> pathCopy)
-    : EncoderFileWriter(file, path, subFormat, desc, encoder_), path_(std::move(pathCopy)) {}
+    : EncoderFileWriter(file, path, settings, desc, encoder_), path_(std::move(pathCopy)) {}
 
-Sink* Mp3FileWriter::Open(FileHandle file, const char* path, const char* subFormat,
+Sink* Mp3FileWriter::Open(FileHandle file, const char* path, const WriterSettings& settings,
                           const FileFormatDesc* desc) {
   // Copied before the writer exists: once constructed it owns the file, and a
   // failure after that would close the file the caller still closes.
@@ -21,7 +21,7 @@ Sink* Mp3FileWriter::Open(FileHandle file, const char* path, const char* subForm
   if (!pathCopy) return nullptr;
   if (length > 0) std::memcpy(pathCopy.get(), path, length);
   pathCopy[length] = '\0';
-  return new (std::nothrow) Mp3FileWriter(file, path, subFormat, desc, std::move(pathCopy));
+  return new (std::nothrow) Mp3FileWriter(file, path, settings, desc, std::move(pathCopy));
 }
 
 ResultCode Mp3FileWriter::CompleteFile() {

@@ -13,11 +13,11 @@ namespace audio {
 class Mp3FileWriter : public EncoderFileWriter {
  public:
   // `pathCopy` is the output path, kept for the library's VBR header.
-  Mp3FileWriter(FileHandle file, const char* path, const char* subFormat,
+  Mp3FileWriter(FileHandle file, const char* path, const WriterSettings& settings,
                 const FileFormatDesc* desc, std::unique_ptr<char[]> pathCopy);
 
   // The openWriter of the MP3 descriptors.
-  static Sink* Open(FileHandle file, const char* path, const char* subFormat,
+  static Sink* Open(FileHandle file, const char* path, const WriterSettings& settings,
                     const FileFormatDesc* desc);
 
   const BladeEncoder& encoder() const { return encoder_; }

@@ -36,9 +36,9 @@ constexpr SubFormat kQualityLevels[] = {
 
 // Mp3FileWriter::Open makes an Mp3FileWriter, so the cast only names the
 // type the descriptor promises.
-FileWriterSink* OpenMp3Writer(FileHandle file, const char* path, const char* subFormat,
+FileWriterSink* OpenMp3Writer(FileHandle file, const char* path, const WriterSettings& settings,
                               const FileFormatDesc* desc) {
-  return static_cast<FileWriterSink*>(Mp3FileWriter::Open(file, path, subFormat, desc));
+  return static_cast<FileWriterSink*>(Mp3FileWriter::Open(file, path, settings, desc));
 }
 
 // The encoder takes at most two channels.

@@ -7,8 +7,9 @@ namespace audio {
 
 class AuFileWriter : public FileWriterSink {
  public:
-  AuFileWriter(FileHandle file, const char* path, const char* subFormat, const FileFormatDesc* desc)
-      : FileWriterSink(file, path, subFormat, desc) {}
+  AuFileWriter(FileHandle file, const char* path, const WriterSettings& settings,
+               const FileFormatDesc* desc)
+      : FileWriterSink(file, path, settings, desc) {}
 
   // Writes the header, pumps the stream, then patches the data size.
   ResultCode Run() override;

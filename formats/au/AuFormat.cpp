@@ -18,9 +18,9 @@ FileReaderSource* OpenAuReader(FileHandle file, const char* path, const FileForm
   return new (std::nothrow) AuFileReader(file, path, desc);
 }
 
-FileWriterSink* OpenAuWriter(FileHandle file, const char* path, const char* subFormat,
+FileWriterSink* OpenAuWriter(FileHandle file, const char* path, const WriterSettings& settings,
                              const FileFormatDesc* desc) {
-  return new (std::nothrow) AuFileWriter(file, path, subFormat, desc);
+  return new (std::nothrow) AuFileWriter(file, path, settings, desc);
 }
 
 namespace {

@@ -10,7 +10,7 @@ namespace audio {
 // else kProbeScoreNone.
 int ProbeAu(const u8* head);
 FileReaderSource* OpenAuReader(FileHandle file, const char* path, const FileFormatDesc* desc);
-FileWriterSink* OpenAuWriter(FileHandle file, const char* path, const char* subFormat,
+FileWriterSink* OpenAuWriter(FileHandle file, const char* path, const WriterSettings& settings,
                              const FileFormatDesc* desc);
 
 // The descriptor "au", "Sun,NeXT,DEC Audio file".

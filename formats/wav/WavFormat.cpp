@@ -18,9 +18,9 @@ FileReaderSource* OpenWavReader(FileHandle file, const char* path, const FileFor
   return new (std::nothrow) WavReader(file, path, desc);
 }
 
-FileWriterSink* OpenWavWriter(FileHandle file, const char* path, const char* subFormat,
+FileWriterSink* OpenWavWriter(FileHandle file, const char* path, const WriterSettings& settings,
                               const FileFormatDesc* desc) {
-  return new (std::nothrow) WavWriter(file, path, subFormat, desc);
+  return new (std::nothrow) WavWriter(file, path, settings, desc);
 }
 
 namespace {

@@ -9,7 +9,7 @@ namespace audio {
 // kProbeScoreCertain when the head is a RIFF WAVE file, else kProbeScoreNone.
 int ProbeWav(const u8* head);
 FileReaderSource* OpenWavReader(FileHandle file, const char* path, const FileFormatDesc* desc);
-FileWriterSink* OpenWavWriter(FileHandle file, const char* path, const char* subFormat,
+FileWriterSink* OpenWavWriter(FileHandle file, const char* path, const WriterSettings& settings,
                               const FileFormatDesc* desc);
 
 // The descriptor "wav", "Microsoft Waveform file".

@@ -8,8 +8,9 @@ namespace audio {
 
 class WavWriter : public FileWriterSink {
  public:
-  WavWriter(FileHandle file, const char* path, const char* subFormat, const FileFormatDesc* desc)
-      : FileWriterSink(file, path, subFormat, desc) {}
+  WavWriter(FileHandle file, const char* path, const WriterSettings& settings,
+            const FileFormatDesc* desc)
+      : FileWriterSink(file, path, settings, desc) {}
 
   // Writes the leading chunks, pumps the stream, writes the trailing chunks
   // and patches the sizes; streaming, it writes every chunk before the

@@ -18,6 +18,7 @@
 #include "core/SampleFormat.h"
 #include "platform/Thread.h"
 #include "support/TestSupport.h"
+#include "support/WriterSettingsFor.h"
 
 namespace audio {
 namespace {
@@ -54,7 +55,7 @@ Bytes Convert(const Job& job, const std::string& input, const std::string& outpu
   ConversionRequest request;
   request.inPath = input.c_str();
   request.outPath = output.c_str();
-  request.subFormat = job.subFormat;
+  test::ChooseByName(&request, LibraryRegistry(), job.subFormat);
   request.channels = job.channels;
   request.rate = job.rate;
   request.threadBudget = 2;

@@ -17,6 +17,7 @@
 #include "core/SampleFormat.h"
 #include "support/Bytes.h"
 #include "support/TestSupport.h"
+#include "support/WriterSettingsFor.h"
 
 namespace audio {
 namespace {
@@ -133,7 +134,7 @@ Observed Convert(const std::string& in, const std::string& out, u32 rate, int bu
   ConversionRequest request;
   request.inPath = in.c_str();
   request.outPath = out.c_str();
-  request.subFormat = kPcm16Name;
+  test::ChooseByName(&request, LibraryRegistry(), kPcm16Name);
   request.rate = rate;
   request.threadBudget = budget;
   observed.threadsBefore = ThreadCount();

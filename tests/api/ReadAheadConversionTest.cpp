@@ -12,6 +12,7 @@
 #include "api/LibraryRegistry.h"
 #include "core/SampleFormat.h"
 #include "support/TestSupport.h"
+#include "support/WriterSettingsFor.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::vector<std::uint8_t> Convert(const ExportRequest& how, const std::string& i
     audio::ConversionRequest request;
     request.inPath = in.c_str();
     request.outPath = out.c_str();
-    request.subFormat = how.subFormat;
+    audio::test::ChooseByName(&request, audio::LibraryRegistry(), how.subFormat);
     request.channels = 1;
     request.rate = how.rate;
     request.threadBudget = 1;

@@ -16,6 +16,7 @@
 #include "formats/wav/WavFormat.h"
 #include "platform/File.h"
 #include "support/TestSupport.h"
+#include "support/WriterSettingsFor.h"
 
 namespace audio {
 namespace {
@@ -55,10 +56,9 @@ ResultCode Convert(const std::string& output, const char* subFormat, int channel
   ConversionRequest request;
   request.inPath = input.c_str();
   request.outPath = output.c_str();
-  request.subFormat = subFormat;
+  test::ChooseByName(&request, registry, subFormat, writerIndex);
   request.channels = channels;
   request.rate = rate;
-  request.writerIndex = writerIndex;
   if (stream) request.outStream = platform::CreateFileForWriting(output.c_str());
   return RunConversion(registry, request);
 }

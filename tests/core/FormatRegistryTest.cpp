@@ -15,7 +15,7 @@ namespace {
 FileReaderSource* NoReader(FileHandle, const char*, const FileFormatDesc*) {
   return nullptr;
 }
-FileWriterSink* NoWriter(FileHandle, const char*, const char*, const FileFormatDesc*) {
+FileWriterSink* NoWriter(FileHandle, const char*, const WriterSettings&, const FileFormatDesc*) {
   return nullptr;
 }
 int ProbeZero(const u8*) {
@@ -224,9 +224,10 @@ TEST(OpenSourceAndSink, RefuseWithTheRightCodes) {
 
   FileWriterSink* sink = nullptr;
   const std::string output = test::ScratchPath("made.zzz");
-  EXPECT_EQ(registry.OpenSink(&sink, output.c_str(), "", kAutoFormat), kUnsupportedFileFormat);
+  EXPECT_EQ(registry.OpenSink(&sink, output.c_str(), WriterSettings(), kAutoFormat),
+            kUnsupportedFileFormat);
   EXPECT_FALSE(test::FileExists(output));
-  EXPECT_EQ(registry.OpenSink(&sink, output.c_str(), "", 0), kInvalidParameter);
+  EXPECT_EQ(registry.OpenSink(&sink, output.c_str(), WriterSettings(), 0), kInvalidParameter);
   EXPECT_FALSE(test::FileExists(output));
 }
 

@@ -12,6 +12,7 @@
 #include "core/Quantizer.h"
 #include "support/ScopedQuantizerMode.h"
 #include "support/TestSupport.h"
+#include "support/WriterSettingsFor.h"
 
 namespace audio {
 namespace {
@@ -37,7 +38,7 @@ class RawReader : public FileReaderSource {
 class RawWriter : public FileWriterSink {
  public:
   RawWriter(FileHandle file, const char* subFormat, const FileFormatDesc* desc)
-      : FileWriterSink(file, nullptr, subFormat, desc) {}
+      : FileWriterSink(file, nullptr, test::SettingsFor(desc, subFormat), desc) {}
   ResultCode Run() override {
     ResultCode result = CheckFormat();
     if (Succeeded(result)) result = Prepare();

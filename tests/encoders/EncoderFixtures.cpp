@@ -17,6 +17,7 @@
 #include "api/ChainBuilder.h"
 #include "core/FileWriterSink.h"
 #include "support/TestSupport.h"
+#include "support/WriterSettingsFor.h"
 
 namespace audio::test {
 namespace {
@@ -161,7 +162,11 @@ WriterRun RunRegisteredWriter(const FormatRegistry& registry, int index, const c
                               std::initializer_list<const char*> libraries) {
   WriterRun run;
   FileWriterSink* sink = nullptr;
-  run.result = registry.OpenSink(&sink, ScratchPath(output).c_str(), subFormat, index);
+  const FileFormatDesc* desc = nullptr;
+  // A failure shows again in OpenSink.
+  if (Failed(registry.WriterAt(output, index, &desc))) desc = nullptr;
+  run.result =
+      registry.OpenSink(&sink, ScratchPath(output).c_str(), SettingsFor(desc, subFormat), index);
   if (Failed(run.result)) {
     delete source;
     return run;
@@ -183,7 +188,8 @@ WriterRun RunRegisteredWriter(const FormatRegistry& registry, int index, const c
 
 void ExpectWriteBeforeRunRefused(const FormatRegistry& registry, const char* output) {
   FileWriterSink* sink = nullptr;
-  ASSERT_EQ(registry.OpenSink(&sink, ScratchPath(output).c_str(), "", kAutoFormat), kOk);
+  ASSERT_EQ(registry.OpenSink(&sink, ScratchPath(output).c_str(), WriterSettings(), kAutoFormat),
+            kOk);
   float sample = 0.0f;
   float* channels[] = {&sample};
   EXPECT_EQ(sink->Write(channels, 1), kInvalidSequence);

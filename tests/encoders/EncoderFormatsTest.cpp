@@ -89,7 +89,8 @@ TEST(EncoderFormats, DescriptorsAreSortedWithTheirLists) {
 
     // An empty sub-format name picks the middle of the list.
     FileWriterSink* sink = nullptr;
-    ASSERT_EQ(registry.OpenSink(&sink, ScratchPath("default.out").c_str(), "", i), kOk);
+    ASSERT_EQ(registry.OpenSink(&sink, ScratchPath("default.out").c_str(), WriterSettings(), i),
+              kOk);
     EXPECT_STREQ(sink->subFormat(), c.defaultSubFormat);
     sink->Release();
   }

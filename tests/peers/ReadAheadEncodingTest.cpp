@@ -13,6 +13,7 @@
 #include "api/LibraryRegistry.h"
 #include "support/ScopedQuantizerMode.h"
 #include "support/TestSupport.h"
+#include "support/WriterSettingsFor.h"
 
 namespace audio::test {
 namespace {
@@ -51,10 +52,9 @@ TEST(ReadAheadEncoding, Mp3BytesDoNotDependOnTheWorkerThread) {
   ConversionRequest request;
   request.inPath = input.c_str();
   request.outPath = off.c_str();
-  request.subFormat = "128 kbit/s";
+  test::ChooseByName(&request, registry, "128 kbit/s", writer);
   request.channels = 1;
   request.rate = 22050;
-  request.writerIndex = writer;
   request.threadBudget = 1;
   ASSERT_EQ(AudioConverter(registry).Convert(request), kOk);
   const std::vector<u8> reference = ReadWholeFile(off);

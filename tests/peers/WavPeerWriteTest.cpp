@@ -8,6 +8,7 @@
 #include "core/FileWriterSink.h"
 #include "formats/au/AuFormat.h"
 #include "formats/wav/WavFormat.h"
+#include "support/WriterSettingsFor.h"
 
 namespace audio::test::wavpeer {
 namespace {
@@ -23,7 +24,8 @@ ResultCode WriteSine(const FileFormatDesc& desc, const std::string& path, const 
   ArraySource source(SinePlanar(kChannels, kFrames, kRate), kRate);
   for (const auto& tag : tags) source.SetTag(tag.first, tag.second, -1);
   const platform::FileHandle file = platform::CreateFileForWriting(path.c_str());
-  std::unique_ptr<Sink> writer(desc.openWriter(file, path.c_str(), subFormat, &desc));
+  std::unique_ptr<Sink> writer(
+      desc.openWriter(file, path.c_str(), test::SettingsFor(&desc, subFormat), &desc));
   Connect(&source, writer.get());
   return writer->Run();
 }

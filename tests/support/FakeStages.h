@@ -160,7 +160,7 @@ class FakeSource : public Source {
 class PlainWriter : public FileWriterSink {
  public:
   explicit PlainWriter(const FileFormatDesc* desc)
-      : FileWriterSink(platform::kInvalidFile, nullptr, nullptr, desc) {}
+      : FileWriterSink(platform::kInvalidFile, nullptr, WriterSettings(), desc) {}
 };
 
 // Records every block it is given, channel by channel, and how it was given;

@@ -13,6 +13,7 @@
 #include "support/Bytes.h"
 #include "support/FakeStages.h"
 #include "support/TestSupport.h"
+#include "support/WriterSettingsFor.h"
 
 namespace audio::test {
 
@@ -41,7 +42,8 @@ OpenedReader<Reader> OpenReaderOnBytes(const Bytes& bytes, const std::string& na
 inline ResultCode RunWriter(Source* source, const std::string& path, const char* subFormat,
                             const FileFormatDesc& desc) {
   const platform::FileHandle file = platform::CreateFileForWriting(path.c_str());
-  std::unique_ptr<Sink> writer(desc.openWriter(file, path.c_str(), subFormat, &desc));
+  std::unique_ptr<Sink> writer(
+      desc.openWriter(file, path.c_str(), SettingsFor(&desc, subFormat), &desc));
   Connect(source, writer.get());
   return writer->Run();
 }

@@ -516,7 +516,8 @@ TEST_F(WavWriterTest, RefusesAnUnknownSubFormatBeforeWritingAnything) {
 TEST_F(WavWriterTest, WithoutUpstreamTheRunIsAnInvalidSequence) {
   const std::string path = ScratchPath("alone.wav");
   const platform::FileHandle file = platform::CreateFileForWriting(path.c_str());
-  std::unique_ptr<Sink> writer(OpenWavWriter(file, path.c_str(), "", &WavFormatDesc()));
+  std::unique_ptr<Sink> writer(
+      OpenWavWriter(file, path.c_str(), WriterSettings(), &WavFormatDesc()));
   EXPECT_EQ(writer->Run(), kInvalidSequence);
 }
 
