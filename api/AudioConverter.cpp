@@ -15,6 +15,8 @@ ResultCode AudioConverter::Convert(const char* inPath, const char* outPath, cons
   request.readerIndex = srcIndex;
   request.writerIndex = dstIndex;
   request.threadBudget = kAllCores;
+  // The fixed exports write the tags they always wrote.
+  request.tags = TagWriting::kClassic;
   return Convert(request);
 }
 

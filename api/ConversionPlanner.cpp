@@ -113,6 +113,7 @@ ResultCode RunConversion(const FormatRegistry& registry, const ConversionRequest
   } else if (Succeeded(result)) {
     result = registry.OpenSink(&writer, openPath.c_str(), request.subFormat, writerIndex);
   }
+  if (Succeeded(result)) SetWriterTags(writer, request.tags);
   bool linked = false;
   if (Succeeded(result)) {
     result = BuildAndRun(reader, writer, request, hooks, details);

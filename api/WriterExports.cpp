@@ -86,6 +86,7 @@ ResultCode Open(const char* path, int rate, int channels, const AudioOptions* op
   result = LibraryRegistry().OpenSink(&handle->writer, handle->target.tempPath().c_str(),
                                       subFormat.empty() ? nullptr : subFormat.c_str(), writerIndex);
   if (Failed(result)) return Fail(result, ExplainFailure(result, "", path, nullptr));
+  SetWriterTags(handle->writer, TagWriting::kAll);
   handle->source =
       new (std::nothrow) HostSource(static_cast<u32>(channels), static_cast<u32>(rate));
   if (handle->source == nullptr) return Fail(kOutOfMemory);

@@ -154,6 +154,7 @@ void ConvertThroughPlanner(const Options& options, const std::string& input,
   request.rate = static_cast<u32>(options.rate);
   request.writerIndex = options.writerIndex >= 0 ? options.writerIndex : kAutoFormat;
   request.threadBudget = options.threadBudget;
+  if (options.noTags) request.tags = TagWriting::kNone;
   if (toStream) {
     request.outPath = typeName.c_str();
     request.outStream = DuplicateStandardOutput(&result->reason);

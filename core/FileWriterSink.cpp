@@ -118,6 +118,7 @@ u32 FileWriterSink::GetRate() {
 }
 
 const char* FileWriterSink::GetTag(int index) {
+  if (tagWriting_ == TagWriting::kNone && IsTextTag(index)) return nullptr;
   return peer() != nullptr ? peer()->GetTag(index) : nullptr;
 }
 
