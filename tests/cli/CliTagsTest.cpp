@@ -124,7 +124,7 @@ TEST_F(CliTagsTest, Mp3AndMp2OutputsCarryTheInputsTags) {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(c.output);
     ASSERT_GT(bytes.size(), 128u);
     const std::string v1(bytes.end() - 128, bytes.end());
-    EXPECT_EQ(v1.substr(0, 3 + 8), "TAG?? Song\0") << c.name;
+    EXPECT_EQ(v1.substr(0, 3 + 8), std::string("TAG?? Song\0", 11)) << c.name;
     EXPECT_EQ(v1[126], 3) << c.name;
     EXPECT_EQ(static_cast<unsigned char>(v1[127]), 8u) << c.name;  // Jazz
   }
@@ -165,8 +165,11 @@ TEST_F(CliTagsTest, NoTagsLeavesEveryTagOut) {
     ASSERT_GT(bytes.size(), 128u);
     EXPECT_NE(std::string(bytes.begin(), bytes.begin() + 3), "ID3") << name;
     EXPECT_NE(std::string(bytes.end() - 128, bytes.end() - 125), "TAG") << name;
-    // Not even the title taken from the input's name.
-    EXPECT_FALSE(Has(Cli("--info " + output).output, "title:")) << name;
+    // Not even the title taken from the input's name: the reader's title is
+    // the output's own name.
+    const std::string info = Cli("--info " + output).output;
+    EXPECT_TRUE(Has(info, InfoLine("title", "a"))) << name << "\n" << info;
+    EXPECT_FALSE(Has(info, "artist:")) << name << "\n" << info;
   }
   // An input without tags still gives its name as the title.
   ASSERT_EQ(Cli(input + " " + folder + "/plain.mp3").status, 0);
