@@ -25,6 +25,8 @@ ResultCode AudioConverter::Convert(const char* inPath, const char* outPath, cons
   request.rate = rate;
   request.readerIndex = srcIndex;
   request.threadBudget = kAllCores;
+  // The fixed exports write the tags they always wrote.
+  request.tags = TagWriting::kClassic;
   return Convert(request);
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/FileWriterSink.h"
+#include "formats/mpeg/Id3v2Writer.h"
 #include "morphs/ChannelBrokerMorph.h"
 #include "morphs/ResamplingMorph.h"
 
@@ -66,6 +67,10 @@ ResultCode LinkChain(Source* source, Sink* sink, int minChannels, int maxChannel
     }
   }
   return kOk;
+}
+
+void SetWriterTags(FileWriterSink* writer, TagWriting mode) {
+  writer->SetTagWriting(mode, &BuildId3Blocks);
 }
 
 }  // namespace audio

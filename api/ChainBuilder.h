@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/ResultCode.h"
+#include "core/TagWriting.h"
 #include "core/Types.h"
 
 namespace audio {
@@ -27,5 +28,9 @@ class FileWriterSink;
 // what the chain delivers, and puts a resampler in front of it when that is
 // another rate.
 [[nodiscard]] ResultCode ResampleForWriter(FileWriterSink* sink);
+
+// Tells the writer which tags it stores, with the builder of the ID3 tags
+// the MP3 and MP2 writers put around their stream.
+void SetWriterTags(FileWriterSink* writer, TagWriting mode);
 
 }  // namespace audio

@@ -119,6 +119,7 @@ ResultCode RunConversion(const FormatRegistry& registry, const ConversionRequest
   } else if (Succeeded(result)) {
     result = OpenWriter(&writer, writerDesc, openPath.c_str(), settings);
   }
+  if (Succeeded(result)) SetWriterTags(writer, request.tags);
   bool linked = false;
   if (Succeeded(result)) {
     result = BuildAndRun(reader, writer, request, hooks, details);

@@ -13,6 +13,7 @@
 #include "api/ThreadPlan.h"
 #include "core/FormatRegistry.h"
 #include "core/ResultCode.h"
+#include "core/TagWriting.h"
 #include "core/Types.h"
 #include "platform/File.h"
 
@@ -48,6 +49,8 @@ struct ConversionRequest {
   // closes it on every path; a writer that cannot stream is refused with
   // kUnsupportedFileFormat.
   platform::FileHandle outStream = platform::kInvalidFile;
+  // Which of the input's tags the output carries.
+  TagWriting tags = TagWriting::kAll;
 };
 
 // What a tool adds to a conversion; every member may be left empty.

@@ -85,6 +85,7 @@ ResultCode Open(const char* path, int rate, int channels, const AudioOptions* op
   // The quantizer mode is given in Start.
   result = OpenWriter(&handle->writer, writer, handle->target.tempPath().c_str(), settings);
   if (Failed(result)) return Fail(result, ExplainFailure(result, "", path, nullptr));
+  SetWriterTags(handle->writer, TagWriting::kAll);
   handle->source =
       new (std::nothrow) HostSource(static_cast<u32>(channels), static_cast<u32>(rate));
   if (handle->source == nullptr) return Fail(kOutOfMemory);

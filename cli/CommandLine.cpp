@@ -126,6 +126,8 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       options->noClobber = true;
     } else if (arg == "--no-sync") {
       options->noSync = true;
+    } else if (arg == "--no-tags") {
+      options->noTags = true;
     } else if (arg == "--output-dir") {
       const char* dir = value("a folder");
       if (dir == nullptr) return false;
@@ -322,6 +324,10 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
   }
   if (options->kbpsSet && options->action == Action::kExport && options->exportName != "mp3") {
     *error = "--kbps applies to MP3 and MP2 output, not to --to " + options->exportName;
+    return false;
+  }
+  if (options->action == Action::kExport && options->noTags) {
+    *error = "--no-tags does not apply to --to: the library's exports write what they always wrote";
     return false;
   }
   if (options->action == Action::kExport && options->threadBudget != 0) {

@@ -44,6 +44,8 @@ struct Options {
   bool noClobber = false;
   // Outputs are not flushed to stable storage before they take their names.
   bool noSync = false;
+  // Outputs carry none of the input's text tags.
+  bool noTags = false;
   bool json = false;
   Verbosity verbosity = Verbosity::kNormal;
   ProgressMode progress = ProgressMode::kAuto;

@@ -157,6 +157,7 @@ void ConvertThroughPlanner(const Options& options, const std::string& input,
   request.channels = options.channels;
   request.rate = static_cast<u32>(options.rate);
   request.threadBudget = options.threadBudget;
+  if (options.noTags) request.tags = TagWriting::kNone;
   if (toStream) {
     request.outPath = typeName.c_str();
     request.outStream = DuplicateStandardOutput(&result->reason);

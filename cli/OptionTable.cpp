@@ -43,6 +43,10 @@ const CommandLineOption kOptions[] = {
      "do not flush each output to disk before it takes its\n"
      "name: faster, but a crash or power loss may leave a\n"
      "file reported written incomplete"},
+    {nullptr, "--no-tags", nullptr,
+     "write no tags: no ID3 tag in MP3 and MP2 output, no\n"
+     "text in WAV's INFO list (the input's tags are copied\n"
+     "by default)"},
     {nullptr, "--from", "FILE",
      "with -o: also convert the inputs listed in FILE, one\n"
      "per line, names as they are (\"-\": standard input)"},

@@ -133,6 +133,7 @@ u32 FileWriterSink::GetRate() {
 }
 
 const char* FileWriterSink::GetTag(int index) {
+  if (tagWriting_ == TagWriting::kNone && IsTextTag(index)) return nullptr;
   return peer() != nullptr ? peer()->GetTag(index) : nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "core/FileFormatDesc.h"
 #include "core/PullSink.h"
 #include "core/SampleFormat.h"
+#include "core/TagWriting.h"
 
 namespace audio {
 
@@ -31,7 +32,8 @@ class FileWriterSink : public PullSink {
   u32 GetAnnouncedFrames();
   u32 GetChannels();
   u32 GetRate();
-  // The upstream's tag, or null.
+  // The upstream's tag, or null; null for every text tag under
+  // TagWriting::kNone.
   const char* GetTag(int index);
 
   int GetMinChannels() const { return desc_->minChannels; }
@@ -83,6 +85,15 @@ class FileWriterSink : public PullSink {
   void SetStreaming(bool streaming) { streaming_ = streaming; }
   bool streaming() const { return streaming_; }
 
+  // Which tags the writer stores (kClassic unless set), and the builder of
+  // the blocks an encoding writer puts around its stream (null: none).
+  void SetTagWriting(TagWriting mode, TagBlockBuilder builder) {
+    tagWriting_ = mode;
+    tagBlockBuilder_ = builder;
+  }
+  TagWriting tagWriting() const { return tagWriting_; }
+  TagBlockBuilder tagBlockBuilder() const { return tagBlockBuilder_; }
+
   const FileFormatDesc* desc() const { return desc_; }
   FileHandle file() const { return file_.Get(); }
   // The chosen sub-format's name; empty when it is not in the descriptor's
@@ -129,6 +140,8 @@ class FileWriterSink : public PullSink {
   ResultCode closeResult_ = kOk;
 
   bool streaming_ = false;
+  TagWriting tagWriting_ = TagWriting::kClassic;
+  TagBlockBuilder tagBlockBuilder_ = nullptr;
 
   const FileFormatDesc* desc_;
   platform::ScopedFile file_;

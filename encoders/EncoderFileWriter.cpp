@@ -29,6 +29,18 @@ ResultCode EncoderFileWriter::Write(float** samples, u32 frames) {
   return encoder_.Feed(samples, frames, quantizer.get(), file());
 }
 
+ResultCode EncoderFileWriter::BuildTags() {
+  tags_.head.clear();
+  tags_.tail.clear();
+  if (tagWriting() != TagWriting::kAll || tagBlockBuilder() == nullptr) return kOk;
+  const char* texts[kTagCount];
+  for (int i = 0; i < kTagCount; ++i) {
+    const char* text = GetTag(i);
+    texts[i] = text != nullptr && text[0] != '\0' ? text : nullptr;
+  }
+  return tagBlockBuilder()(texts, &tags_) ? kOk : kOutOfMemory;
+}
+
 ResultCode EncoderFileWriter::Run() {
   ResultCode result = CheckFormat();
   if (Failed(result)) {
@@ -51,6 +63,14 @@ ResultCode EncoderFileWriter::Run() {
     encoder_.Unload();
     return kOutOfMemory;
   }
+  result = BuildTags();
+  if (Succeeded(result) && !tags_.head.empty()) {
+    result = WriteBytes(tags_.head.data(), static_cast<u32>(tags_.head.size()));
+  }
+  if (Failed(result)) {
+    encoder_.Unload();
+    return result;
+  }
   encoder_.streaming = streaming();
   result = encoder_.Start(file());
   if (Failed(result)) {
@@ -61,6 +81,9 @@ ResultCode EncoderFileWriter::Run() {
   result = PullSink::Run();
   const ResultCode finished = encoder_.Finish(file());
   if (!Failed(result)) result = finished;
+  if (!Failed(result) && !tags_.tail.empty()) {
+    result = WriteBytes(tags_.tail.data(), static_cast<u32>(tags_.tail.size()));
+  }
 
   const ResultCode completed = CompleteFile();
   if (!Failed(result)) result = completed;

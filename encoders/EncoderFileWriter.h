@@ -3,6 +3,8 @@
 // and runs the transfer through the writer's encoder adapter.
 #pragma once
 
+#include <vector>
+
 #include "core/FileWriterSink.h"
 #include "encoders/EncoderAdapter.h"
 
@@ -36,9 +38,15 @@ class EncoderFileWriter : public FileWriterSink {
   // What the writer does to the output once the encoder has finished, before
   // the library is unloaded.
   virtual ResultCode CompleteFile() { return kOk; }
+  // The tag written before the stream of this run; empty when none was.
+  const std::vector<u8>& tagHead() const { return tags_.head; }
 
  private:
+  // Builds the tag blocks of this run under TagWriting::kAll.
+  ResultCode BuildTags();
+
   EncoderAdapter& encoder_;
+  TagBlocks tags_;
   // Set by AcceptInput for the next Run: the stream the encoder was set up
   // for.
   bool accepted_ = false;

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/File.h"
 #include "platform/PathEncoding.h"
 
 namespace audio {
@@ -24,9 +25,39 @@ Sink* Mp3FileWriter::Open(FileHandle file, const char* path, const WriterSetting
   return new (std::nothrow) Mp3FileWriter(file, path, settings, desc, std::move(pathCopy));
 }
 
+namespace {
+
+// Room for the first frame: the largest Layer III frame is 2881 bytes.
+constexpr u32 kFirstFrameRoom = 4096;
+
+bool WriteAt(platform::FileHandle file, u64 offset, const u8* data, u32 size) {
+  u32 written = 0;
+  return platform::FileSeek(file, static_cast<i64>(offset), platform::SeekOrigin::kBegin) ==
+             static_cast<i64>(offset) &&
+         platform::FileWrite(file, data, size, &written) && written == size;
+}
+
+}  // namespace
+
 ResultCode Mp3FileWriter::CompleteFile() {
   // A stream goes out as it is encoded: nothing to rewrite.
   if (streaming()) return kOk;
+  // The library writes its header over the start of the file, where it takes
+  // the first frame to be. With a tag in front, a copy of the frame goes
+  // there for the rewrite, and the tag and the rewritten frame go back to
+  // their places afterwards.
+  const std::vector<u8>& tag = tagHead();
+  const u32 tagBytes = static_cast<u32>(tag.size());
+  u8 frame[kFirstFrameRoom];
+  u32 frameBytes = 0;
+  if (tagBytes > 0) {
+    int readError = 0;
+    frameBytes = platform::ReadAt(file(), tagBytes, frame, sizeof frame, &readError);
+    if (readError != 0) return kCantWriteFile;
+    // No frame at all: nothing to rewrite.
+    if (frameBytes == 0) return kOk;
+    if (!WriteAt(file(), 0, frame, frameBytes)) return kCantWriteFile;
+  }
   // The library rewrites the start of the finished file, so it must be
   // complete and closed first.
   const ResultCode closed = CloseFile();
@@ -35,6 +66,19 @@ ResultCode Mp3FileWriter::CompleteFile() {
   // The library opens the file by name with its narrow-character calls.
   const ResultCode header =
       encoder_.WriteVbrHeader(platform::NarrowPathForLibraries(path_.get()).c_str(), &rewritten);
+  if (tagBytes > 0) {
+    // Put back whatever the library did.
+    platform::ScopedFile file(platform::OpenFileForUpdate(path_.get()));
+    int readError = 0;
+    if (!file.IsOpen() ||
+        platform::ReadAt(file.Get(), 0, frame, frameBytes, &readError) != frameBytes ||
+        !WriteAt(file.Get(), 0, tag.data(), tagBytes) ||
+        !WriteAt(file.Get(), tagBytes, frame, frameBytes) ||
+        (OutputSync() && !platform::FileSync(file.Get())) || !platform::FileClose(file.Release())) {
+      return kCantWriteFile;
+    }
+    return header;
+  }
   if (Failed(header)) return header;
   // The rewrite went through the library's own handle, which it closed
   // without flushing.

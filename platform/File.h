@@ -24,6 +24,8 @@ FileHandle OpenFileForReading(const char* path);
 const char* NotRegularFileReason(const char* path);
 // Creates a file for reading and writing, truncating an existing one.
 FileHandle CreateFileForWriting(const char* path);
+// Opens an existing file for reading and writing, as it is, for no one else.
+FileHandle OpenFileForUpdate(const char* path);
 
 // Reads up to `size` bytes; false on an error. `*bytesRead` is 0 at the end.
 bool FileRead(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t* bytesRead);

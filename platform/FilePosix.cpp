@@ -65,6 +65,15 @@ FileHandle CreateFileForWriting(const char* path) {
   return fd < 0 ? kInvalidFile : fd;
 }
 
+FileHandle OpenFileForUpdate(const char* path) {
+  if (path == nullptr) return kInvalidFile;
+  int fd;
+  do {
+    fd = ::open(path, O_RDWR | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? kInvalidFile : fd;
+}
+
 bool FileRead(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t* bytesRead) {
   *bytesRead = 0;
   auto* out = static_cast<char*>(buffer);

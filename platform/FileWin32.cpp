@@ -61,6 +61,13 @@ FileHandle CreateFileForWriting(const char* path) {
   return handle == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<FileHandle>(handle);
 }
 
+FileHandle OpenFileForUpdate(const char* path) {
+  if (path == nullptr) return kInvalidFile;
+  HANDLE handle = CreateFileForPath(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL);
+  return handle == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<FileHandle>(handle);
+}
+
 bool FileRead(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t* bytesRead) {
   DWORD done = 0;
   const BOOL ok = ::ReadFile(ToHandle(file), buffer, size, &done, nullptr);

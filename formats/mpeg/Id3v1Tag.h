@@ -14,4 +14,15 @@ constexpr u32 kId3v1TagBytes = 128;
 // platform::ReadAt does.
 u32 ReadId3v1Tag(platform::FileHandle file, u32 end, TaggedSource& tags, int* readError = nullptr);
 
+// Builds an ID3v1.1 tag from kTagCount texts (null or non-empty) into
+// `out`: title, artist, album, year and comment in ISO-8859-1 (a character
+// outside it becomes '?'), each cut to its field; the track byte when the
+// track starts with a number from 1 to 255 (the comment then keeps 28
+// bytes); the genre's number when the list knows it, else 255.
+void BuildId3v1Tag(const char* const* tags, u8 out[kId3v1TagBytes]);
+
+// The list number of a genre text: "(17)", "(17)Rock" as the reader stores
+// it, or a name of the list in any case ("rock"); -1 when it is none.
+int ListGenreNumber(const char* text);
+
 }  // namespace audio

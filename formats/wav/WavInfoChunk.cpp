@@ -19,6 +19,10 @@ const InfoTag kInfoTagTable[] = {
     {FourCC("IPRD"), kTagAlbum},
     {FourCC("ISBJ"), kTagSubject},
     {FourCC("ISRC"), kTagPublisher},
+    // The track number under the name ffmpeg and ExifTool read as one;
+    // "IPRT", which some writers use, is read too.
+    {FourCC("ITRK"), kTagTrack},
+    {FourCC("IPRT"), kTagTrack},
     {0, 0},
 };
 

@@ -74,6 +74,8 @@ ResultCode WavWriter::Run() {
     const char* text = GetTag(i);
     tags[i] = text != nullptr && text[0] != '\0' ? text : nullptr;
   }
+  // The fixed exports keep the INFO list they always wrote.
+  if (tagWriting() == TagWriting::kClassic) tags[kTagTrack] = nullptr;
 
   // Every chunk is sized before anything is written, so that the header
   // announces a plausible RIFF size even if the run fails.

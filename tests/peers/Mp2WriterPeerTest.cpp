@@ -124,8 +124,17 @@ TEST_P(Mp2WriterPeer, GenericConversionWritesLayer2ThatDecodesToTheInput) {
   EXPECT_EQ(facts.at("channels"), std::to_string(c.channels));
   EXPECT_EQ(facts.at("bit_rate"), std::to_string(c.bitRate * 1000));
 
-  // Layer II frames of one bit rate from the first byte to the last.
-  const FrameScan scan = ScanLayer2(ReadWholeFile(output));
+  // Layer II frames of one bit rate from the first byte to the last between
+  // the ID3v2 tag in front (the title from the input's name) and the ID3v1
+  // tag at the end.
+  std::vector<u8> file = ReadWholeFile(output);
+  ASSERT_GT(file.size(), 10u + 128u);
+  ASSERT_EQ(std::string(file.begin(), file.begin() + 3), "ID3");
+  const size_t head =
+      10 + ((size_t{file[6]} << 21) | (size_t{file[7]} << 14) | (size_t{file[8]} << 7) | file[9]);
+  ASSERT_EQ(std::string(file.end() - 128, file.end() - 125), "TAG");
+  file = std::vector<u8>(file.begin() + static_cast<long>(head), file.end() - 128);
+  const FrameScan scan = ScanLayer2(file);
   EXPECT_EQ(scan.layers, std::set<int>{2});
   EXPECT_EQ(scan.bitRates, std::set<int>{c.bitRate});
   EXPECT_TRUE(scan.coversFile);

@@ -56,6 +56,7 @@ TEST(ReadAheadEncoding, Mp3BytesDoNotDependOnTheWorkerThread) {
   request.channels = 1;
   request.rate = 22050;
   request.threadBudget = 1;
+  request.tags = TagWriting::kClassic;
   ASSERT_EQ(AudioConverter(registry).Convert(request), kOk);
   const std::vector<u8> reference = ReadWholeFile(off);
   ASSERT_GT(reference.size(), 10000u);
