@@ -499,8 +499,10 @@ static void TestWriterRoundTrip(void) {
     info.size = (int)sizeof info;
     CHECK_CODE(audioGetInfo(reader, &info), 0);
     CHECK(info.rate == 44100 && info.channels == kChannels);
-    while ((got = audioReadFloat(reader, back + total * kChannels, 4096)) > 0 &&
-           total + got + 4096 <= kFrames + 4096) {
+    /* Everything there is, up to the room left (a Layer II file is padded
+     * to whole frames). */
+    while (total + 4096 <= kFrames + 8192 &&
+           (got = audioReadFloat(reader, back + total * kChannels, 4096)) > 0) {
       total += got;
     }
     if (cases[i].exact) {
