@@ -659,9 +659,10 @@ static void TestUtf8Names(void) {
   CHECK(Exists(written));
 
   /* The encoder libraries write under such names too (the MP3 library's
-   * header rewrite included), and the files read back. */
+   * header rewrite included, which reaches the file through its short name:
+   * the name is one that has a short name besides), and the files read back. */
   {
-    static const char* const encoded[] = {"\xe6\x97\xa5\xe6\x9c\xac-\xd0\x96.mp3",
+    static const char* const encoded[] = {"Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac.mp3",
                                           "\xe2\x82\xac-\xe3\x81\x82.mp2"};
     size_t i;
     for (i = 0; i < sizeof encoded / sizeof encoded[0]; ++i) {
