@@ -658,12 +658,18 @@ static void TestUtf8Names(void) {
   CHECK_CODE(audioCloseWriter(writer), 0);
   CHECK(Exists(written));
 
-  /* The encoder libraries write under such names too (the MP3 library's
-   * header rewrite included, which reaches the file through its short name:
-   * the name is one that has a short name besides), and the files read back. */
+  /* The encoder libraries write under such names too, and the files read
+   * back. The MP3 library's header rewrite takes a narrow name: on Windows
+   * only a process whose ANSI code page is UTF-8 (audioconv.exe's manifest)
+   * or a volume with short names gives it one, so the MP3 name is tried
+   * where names are UTF-8 bytes anyway. */
   {
-    static const char* const encoded[] = {"Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac.mp3",
-                                          "\xe2\x82\xac-\xe3\x81\x82.mp2"};
+    static const char* const encoded[] = {
+#if !defined(_WIN32)
+        "Gr\xc3\xbc\xc3\x9f"
+        "e \xe6\x97\xa5\xe6\x9c\xac.mp3",
+#endif
+        "\xe2\x82\xac-\xe3\x81\x82.mp2"};
     size_t i;
     for (i = 0; i < sizeof encoded / sizeof encoded[0]; ++i) {
       AudioInfo info;
