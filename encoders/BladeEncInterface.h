@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/Types.h"
 
@@ -18,7 +19,15 @@ namespace audio {
 
 // Every entry point returns 0 for success.
 using BladeError = u32;
+// A Windows library hands out its stream as a pointer (LAME_ENC.DLL's
+// HBE_STREAM is void*): 32 bits in the 32-bit DLL, 64 in the 64-bit one, and
+// beInitStream stores all of it. Our own Linux libraries hand out a 32-bit
+// number.
+#if defined(_WIN32)
+using BladeStream = std::uintptr_t;
+#else
 using BladeStream = u32;
+#endif
 
 constexpr BladeError kBladeOk = 0;
 constexpr BladeError kBladeInvalidFormat = 1;
@@ -130,6 +139,12 @@ struct BladeVersion {
 
 #pragma pack(pop)
 
+// The record's fields are DWORD, LONG and BOOL of the Windows interface: 32
+// bits on 32- and 64-bit Windows alike, as u32 and i32 are.
+static_assert(sizeof(BladeError) == 4);
+#if defined(_WIN32)
+static_assert(sizeof(BladeStream) == sizeof(void*), "the stream is a pointer on Windows");
+#endif
 static_assert(sizeof(BladeConfig) == kBladeConfigSize, "the record is 331 bytes");
 static_assert(sizeof(BladeLameConfig) == kBladeConfigSize, "the LAME form fills the record");
 static_assert(sizeof(BladeClassicConfig) == kBladeConfigSize, "the classic form fills it too");

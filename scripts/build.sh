@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Audio: the Linux library, tool and tests (native), the 32-bit
-# Windows DLL and tests (windows), or the 64-bit Windows tests (windows64).
+# Windows DLL and tests (windows), or the 64-bit Windows DLL and tests
+# (windows64).
 #
 #   scripts/build.sh [native|windows|windows64|all]...   (default: native)
 #
@@ -18,7 +19,7 @@ for preset in "${presets[@]}"; do
   case "$preset" in
     native | windows | windows64) ;;
     -h | --help)
-      sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)

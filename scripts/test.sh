@@ -201,6 +201,9 @@ windows32_tests() {
 
 cleanup() {
   audio_wine_stop "$(audio_build_dir windows)/wine-prefix"
+  if [[ "${AUDIO_WINDOWS64:-0}" == 1 ]]; then
+    audio_wine_stop "$(audio_build_dir windows64)/wine-prefix"
+  fi
   audio_i386_end
 }
 trap cleanup EXIT

@@ -17,9 +17,12 @@
 #include <sys/stat.h>
 #endif
 
-/* Whether the encoder libraries are there for MP3 output. */
+/* Whether the encoder libraries are there for MP3 and MP2 output. */
 #ifndef AUDIO_TEST_HAS_MP3
 #define AUDIO_TEST_HAS_MP3 0
+#endif
+#ifndef AUDIO_TEST_HAS_MP2
+#define AUDIO_TEST_HAS_MP2 0
 #endif
 
 #define INVALID_PARAMETER ((int)0x80040201u)
@@ -182,6 +185,14 @@ static void CopyFile_(const char* from, const char* to) {
   free(data);
 }
 
+/* Whether this build can write `path`: MP3 and MP2 need their encoder library. */
+static int CanWrite(const char* path) {
+  const char* dot = strrchr(path, '.');
+  if (dot != NULL && strcmp(dot, ".mp3") == 0) return AUDIO_TEST_HAS_MP3;
+  if (dot != NULL && strcmp(dot, ".mp2") == 0) return AUDIO_TEST_HAS_MP2;
+  return 1;
+}
+
 static AudioOptions Options(void) {
   AudioOptions options;
   memset(&options, 0, sizeof options);
@@ -213,6 +224,8 @@ static void TestSameBytesAsAudioconv(void) {
       {"in.wav", "same-d.wav", "Float 32-bit", NULL, 0, 0, -1},
       {"in.wav", "same-e.au", "PCM 8-bit", NULL, 11025, 1, 2},
       {"in.wav", "same-f.mp3", "64 kbit/s", "Constant", 0, 0, -1},
+      {"in.wav", "same-g.mp2", "192 kbit/s", NULL, 0, 0, -1},
+      {"in.mp3", "same-h.mp2", "64 kbit/s", NULL, 22050, 1, -1},
   };
   size_t i;
   for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
@@ -225,7 +238,7 @@ static void TestSameBytesAsAudioconv(void) {
     options.rate = cases[i].rate;
     options.channels = cases[i].channels;
     options.quantizer = cases[i].quantizer;
-    if (!AUDIO_TEST_HAS_MP3 && strstr(cases[i].output, ".mp3") != NULL) continue;
+    if (!CanWrite(cases[i].output)) continue;
     snprintf(reference, sizeof reference, "ref-%s", cases[i].output);
     length = snprintf(arguments, sizeof arguments, "-q --format \"%s\" --rate %d --channels %d",
                       cases[i].format, cases[i].rate, cases[i].channels);
@@ -446,6 +459,7 @@ static void TestWriterRoundTrip(void) {
       {"round.wav", "Float 32-bit", 1, "title"},
       {"round.au", "Float 32-bit", 1, "comment"},
       {"round.mp3", NULL, 0, NULL},
+      {"round.mp2", NULL, 0, NULL},
   };
   enum { kFrames = 44100, kChannels = 2 };
   static float samples[kFrames * kChannels];
@@ -463,7 +477,7 @@ static void TestWriterRoundTrip(void) {
     AudioInfo info;
     char text[64];
     int written = 0, got, total = 0;
-    if (!AUDIO_TEST_HAS_MP3 && !cases[i].exact) continue;
+    if (!CanWrite(cases[i].path)) continue;
     options.format = cases[i].format;
     Remove(cases[i].path); /* from an earlier run */
     CHECK_CODE(audioOpenWriter(cases[i].path, 44100, kChannels, &options, &writer), 0);
@@ -485,8 +499,10 @@ static void TestWriterRoundTrip(void) {
     info.size = (int)sizeof info;
     CHECK_CODE(audioGetInfo(reader, &info), 0);
     CHECK(info.rate == 44100 && info.channels == kChannels);
-    while ((got = audioReadFloat(reader, back + total * kChannels, 4096)) > 0 &&
-           total + got + 4096 <= kFrames + 4096) {
+    /* Everything there is, up to the room left (a Layer II file is padded
+     * to whole frames). */
+    while (total + 4096 <= kFrames + 8192 &&
+           (got = audioReadFloat(reader, back + total * kChannels, 4096)) > 0) {
       total += got;
     }
     if (cases[i].exact) {
@@ -641,6 +657,37 @@ static void TestUtf8Names(void) {
   CHECK(audioWriteFloat(writer, samples, 256) == 256);
   CHECK_CODE(audioCloseWriter(writer), 0);
   CHECK(Exists(written));
+
+  /* The encoder libraries write under such names too, and the files read
+   * back. The MP3 library's header rewrite takes a narrow name: on Windows
+   * only a process whose ANSI code page is UTF-8 (audioconv.exe's manifest)
+   * or a volume with short names gives it one, so the MP3 name is tried
+   * where names are UTF-8 bytes anyway. */
+  {
+    static const char* const encoded[] = {
+#if !defined(_WIN32)
+        "Gr\xc3\xbc\xc3\x9f"
+        "e \xe6\x97\xa5\xe6\x9c\xac.mp3",
+#endif
+        "\xe2\x82\xac-\xe3\x81\x82.mp2"};
+    size_t i;
+    for (i = 0; i < sizeof encoded / sizeof encoded[0]; ++i) {
+      AudioInfo info;
+      if (!CanWrite(encoded[i])) continue;
+      Remove(encoded[i]);
+      CHECK_CODE(audioConvert("in.wav", encoded[i], NULL), 0);
+      CHECK(Exists(encoded[i]));
+      reader = NULL;
+      CHECK_CODE(audioOpenReader(encoded[i], NULL, &reader), 0);
+      if (reader == NULL) continue;
+      memset(&info, 0, sizeof info);
+      info.size = (int)sizeof info;
+      CHECK_CODE(audioGetInfo(reader, &info), 0);
+      CHECK(info.channels == 2 && info.rate == 44100);
+      CHECK(audioReadFloat(reader, samples, 256) == 256);
+      audioCloseReader(reader);
+    }
+  }
 }
 
 int main(int argc, char** argv) {

@@ -73,6 +73,23 @@ done
 check "the note names both source packages' versions" \
   grep -Eq 'lame +[0-9.]+-[0-9]+ .*twolame|twolame +[0-9.]+-[0-9]+' "$top/share/doc/Audio/encoders/README.txt"
 
+# pe_machine FILE: the machine field of a PE file's COFF header (14c: i386,
+# 8664: x86-64), found through the offset at 0x3c.
+pe_machine() {
+  local at
+  at=$(od -An -tu4 -j 60 -N 4 "$1" | tr -d ' ') || return 1
+  od -An -tx2 -j $((at + 4)) -N 2 "$1" | tr -d ' '
+}
+# A program loads only DLLs of its own architecture: every binary of the zip
+# is of the zip's.
+case "$arch" in
+  win32) machine=014c ;;
+  win64) machine=8664 ;;
+esac
+for file in bin/Audio.dll bin/audioconv.exe bin/LAME_ENC.DLL bin/tooLameF.dll; do
+  check "$file is a $arch binary" test "$(pe_machine "$top/$file")" = "$machine"
+done
+
 # The inputs: two seconds of stereo at 44100 Hz, and two more for the batch.
 cd "$bin" || finish
 require "sox makes the inputs" sh -c '
@@ -148,6 +165,9 @@ cp in.wav 'Grüße 日本.wav'
 check "audioconv.exe converts a file named 'Grüße 日本.wav'" \
   logged utf8 on_windows audioconv.exe 'Grüße 日本.wav' 'Grüße 日本.mp3'
 check "... into 'Grüße 日本.mp3'" test "$(codec 'Grüße 日本.mp3')" = "mp3,44100,2"
+check "audioconv.exe converts it into 'Grüße 日本.mp2'" \
+  logged utf8-mp2 on_windows audioconv.exe 'Grüße 日本.wav' 'Grüße 日本.mp2'
+check "... into 'Grüße 日本.mp2'" test "$(codec 'Grüße 日本.mp2')" = "mp2,44100,2"
 
 # A C host built against the zip's import library and header, with Audio.dll
 # and the encoder libraries copied beside it, as a host program ships them.

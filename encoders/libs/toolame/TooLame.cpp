@@ -36,9 +36,10 @@ using OutputFile = HANDLE;
 const OutputFile kNoFile = INVALID_HANDLE_VALUE;
 
 // The record carries the handle in 32 bits, which is all a 32-bit process
-// has (and all a 64-bit one uses: handles fit in 32 bits there too).
+// has and all a 64-bit one uses: there a handle is the sign extension of its
+// low 32 bits (as LongToHandle makes it).
 OutputFile FileFromRecord(u32 file) {
-  return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(file));
+  return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(static_cast<LONG>(file)));
 }
 
 bool WriteAll(OutputFile file, const u8* data, int size) {

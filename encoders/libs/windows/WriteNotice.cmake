@@ -1,7 +1,13 @@
 # Writes the note on the Windows encoder libraries (README.txt from
 # TEMPLATE, with the versions of the source packages) and copies their
 # licence texts beside it.
-#   cmake -DSOURCE_ROOT=DIR -DOUTPUT=DIR -DTEMPLATE=FILE -P WriteNotice.cmake
+#   cmake -DSOURCE_ROOT=DIR -DOUTPUT=DIR -DTEMPLATE=FILE -DMINGW_TRIPLE=TRIPLE
+#         -DWINDOWS_KIND="32-bit Windows" -P WriteNotice.cmake
+foreach(variable IN ITEMS SOURCE_ROOT OUTPUT TEMPLATE MINGW_TRIPLE WINDOWS_KIND)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "WriteNotice.cmake needs -D${variable}=...")
+  endif()
+endforeach()
 foreach(package IN ITEMS lame twolame)
   file(STRINGS "${SOURCE_ROOT}/${package}.version" version LIMIT_COUNT 1)
   if(NOT version)

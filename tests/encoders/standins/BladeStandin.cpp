@@ -96,8 +96,8 @@ STANDIN_EXPORT BladeError beInitStream(BladeConfig* config, u32* samples, u32* o
 
 STANDIN_EXPORT BladeError beEncodeChunk(BladeStream stream, u32 samples, const i16* input,
                                         u8* output, u32* outputBytes) {
-  Log("beEncodeChunk stream=%u samples=%u first=%d second=%d", stream, samples, input[0],
-      samples > 1 ? input[1] : 0);
+  Log("beEncodeChunk stream=%u samples=%u first=%d second=%d", static_cast<unsigned>(stream),
+      samples, input[0], samples > 1 ? input[1] : 0);
   if (ShouldFail("beEncodeChunk")) return kBladeInvalidParameters;
   *outputBytes = ChunkOutput(samples, output);
   return kBladeOk;
@@ -107,8 +107,8 @@ STANDIN_EXPORT BladeError beEncodeChunk(BladeStream stream, u32 samples, const i
 STANDIN_EXPORT BladeError beEncodeChunkFloatS16NI(BladeStream stream, u32 samples,
                                                   const float* left, const float* right, u8* output,
                                                   u32* outputBytes) {
-  Log("beEncodeChunkFloatS16NI stream=%u samples=%u same=%d left=%.3f right=%.3f", stream, samples,
-      left == right ? 1 : 0, left[0], right[0]);
+  Log("beEncodeChunkFloatS16NI stream=%u samples=%u same=%d left=%.3f right=%.3f",
+      static_cast<unsigned>(stream), samples, left == right ? 1 : 0, left[0], right[0]);
   if (ShouldFail("beEncodeChunkFloatS16NI")) return kBladeInvalidParameters;
   *outputBytes = ChunkOutput(samples, output);
   return kBladeOk;
@@ -116,7 +116,7 @@ STANDIN_EXPORT BladeError beEncodeChunkFloatS16NI(BladeStream stream, u32 sample
 #endif
 
 STANDIN_EXPORT BladeError beDeinitStream(BladeStream stream, u8* output, u32* outputBytes) {
-  Log("beDeinitStream stream=%u", stream);
+  Log("beDeinitStream stream=%u", static_cast<unsigned>(stream));
   if (ShouldFail("beDeinitStream")) return kBladeInvalidParameters;
   std::memcpy(output, "DEIN", 4);
   *outputBytes = 4;
@@ -124,7 +124,7 @@ STANDIN_EXPORT BladeError beDeinitStream(BladeStream stream, u8* output, u32* ou
 }
 
 STANDIN_EXPORT BladeError beCloseStream(BladeStream stream) {
-  Log("beCloseStream stream=%u", stream);
+  Log("beCloseStream stream=%u", static_cast<unsigned>(stream));
   return kBladeOk;
 }
 
@@ -147,7 +147,7 @@ STANDIN_EXPORT BladeError beWriteVBRHeader(const char* path) {
 #endif
 
 STANDIN_EXPORT BladeError beFlushNoGap(BladeStream stream, u8* output, u32* outputBytes) {
-  Log("beFlushNoGap stream=%u", stream);
+  Log("beFlushNoGap stream=%u", static_cast<unsigned>(stream));
   *outputBytes = 0;
   return kBladeOk;
 }
