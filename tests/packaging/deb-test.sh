@@ -206,7 +206,12 @@ check_host all
 
 # The system's Python 3 with the installed module, outside any source tree
 # and without AUDIOCONV_LIBRARY: it loads libAudio.so.1 from the system's
-# library folder and reads what the build tree's audioconv wrote.
+# library folder and reads the samples that the source tree's module reads
+# through the build tree's library.
+require "the build tree's library reads the input from Python" \
+  env PYTHONPATH="$source_dir/python" AUDIOCONV_LIBRARY="$build_dir/libAudio.so" /usr/bin/python3 \
+  -c "import sys, numpy, audioconv; numpy.save(sys.argv[2], audioconv.read(sys.argv[1])[0])" \
+  in/speech.mp3 expected-python.npy
 check_python() {
   local stage=$1
   check "$stage: the system's Python reads through the installed module" \
@@ -217,10 +222,8 @@ print('module', audioconv.__file__)
 print('library', audioconv.library_path())
 assert audioconv.__file__.startswith('/usr/lib/python3/dist-packages/audioconv/')
 data, rate = audioconv.read(os.path.join(here, 'in/speech.mp3'))
-expected, expected_rate = audioconv.read(os.path.join(here, 'expected.wav'))
-print(data.shape, rate)
-assert rate == expected_rate and data.shape == expected.shape and len(data) > 0
-assert numpy.abs(data - expected).max() <= 1.0 / 16384
+expected = numpy.load(os.path.join(here, 'expected-python.npy'))
+assert len(data) > 0 and numpy.array_equal(data, expected)
 " "$work"
   check "$stage: the module uses the installed library" \
     test "$(realpath -e "$(sed -n 's/^library //p' "python-$stage.out")")" = \
