@@ -84,19 +84,32 @@ ResultCode Open(const char* path, const AudioOptions* options, AudioReader** out
   return kOk;
 }
 
+// Keeps the first failure of a read and returns it with its detail.
+int ReadFailed(AudioReader* reader, ResultCode result) {
+  reader->failure = result;
+  std::string detail;
+  if (result == kCantReadFile) detail = reader->reader->readFailure();
+  return Fail(result, detail);
+}
+
 // Brings up to `frames` frames into the sink; the frames there, or a
 // failure.
 int Fill(AudioReader* reader, int frames) {
   if (Failed(reader->failure)) return Fail(reader->failure);
   const ResultCode result = reader->sink->Fill(static_cast<u32>(frames));
-  if (Failed(result)) {
-    reader->failure = result;
-    std::string detail;
-    if (result == kCantReadFile) detail = reader->reader->readFailure();
-    return Fail(result, detail);
-  }
+  if (Failed(result)) return ReadFailed(reader, result);
   const u32 available = reader->sink->Available();
   return static_cast<int>(available < static_cast<u32>(frames) ? available : frames);
+}
+
+// Reads up to `frames` frames straight into the host's buffer; the frames
+// read, or a failure.
+int ReadInto(AudioReader* reader, float* interleaved, int frames) {
+  if (Failed(reader->failure)) return Fail(reader->failure);
+  u32 got = 0;
+  const ResultCode result = reader->sink->Read(interleaved, static_cast<u32>(frames), &got);
+  if (Failed(result)) return ReadFailed(reader, result);
+  return static_cast<int>(got);
 }
 
 short ToShort(float sample) {
@@ -176,12 +189,7 @@ AUDIO_EXPORT int AUDIO_CALL audioGetTag(AudioReader* reader, const char* name, c
 AUDIO_EXPORT int AUDIO_CALL audioReadFloat(AudioReader* reader, float* interleaved, int frames) {
   audio::ClearLastReason();
   if (!audio::CheckRead(reader, interleaved, frames)) return audio::kInvalidParameter;
-  const int got = audio::Fill(reader, frames);
-  if (got <= 0) return got;
-  std::memcpy(interleaved, reader->sink->Peek(),
-              sizeof(float) * static_cast<size_t>(got) * reader->format.channels);
-  reader->sink->Take(static_cast<audio::u32>(got));
-  return got;
+  return audio::ReadInto(reader, interleaved, frames);
 }
 
 AUDIO_EXPORT int AUDIO_CALL audioReadShort(AudioReader* reader, short* interleaved, int frames) {

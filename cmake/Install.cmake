@@ -3,10 +3,11 @@
 # a CMake package. Every path inside the tree is relative, so an installed
 # tree still works after it is copied or moved.
 #
-# Each file belongs to one of three components, the Debian packages
+# Each file belongs to one of the components, the Debian packages
 # (Packaging.cmake): Runtime (the libraries a program loads), Development
-# (what a build needs: header, link name, pkg-config, CMake package) and Tool
-# (audioconv with its manual page and completion).
+# (what a build needs: header, link name, pkg-config, CMake package), Tool
+# (audioconv with its manual page and completion) and, on Linux, Python (the
+# audioconv module for the system's Python 3).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -20,6 +21,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/api/Audio.h DESTINATION ${CMAKE_INSTALL_INCL
         COMPONENT Development)
 
 install(TARGETS audioconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tool)
+
+# The Python module, pure Python over the library: in the folder Debian's
+# Python 3 searches for every version, where it loads libAudio.so.1 from the
+# system's library folder. Only its sources: Python compiles them itself.
+if(NOT WIN32)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/audioconv DESTINATION lib/python3/dist-packages
+          COMPONENT Python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+endif()
 
 # The library looks for the encoder libraries in its own directory first.
 foreach(encoder IN ITEMS audio_lame_enc audio_bladeenc audio_toolame)

@@ -15,11 +15,12 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  # Three packages, split as Debian splits a library (Install.cmake assigns
+  # Four packages, split as Debian splits a library (Install.cmake assigns
   # the files): the runtime named after its soname, the development files,
-  # and the tool. Each is <name>_<version>_<architecture>.deb.
+  # the tool, and the Python module. Each is
+  # <name>_<version>_<architecture>.deb.
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL Runtime Development Tool)
+  set(CPACK_COMPONENTS_ALL Runtime Development Tool Python)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SOURCE audio)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -28,9 +29,12 @@ else()
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${AUDIO_RUNTIME_PACKAGE})
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libaudio-dev)
   set(CPACK_DEBIAN_TOOL_PACKAGE_NAME audioconv)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-audioconv)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION sound)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
   set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
       "library that converts audio files (runtime)
  libAudio converts WAV, AU, MPEG audio and MPEG-1 system streams to WAV, AU,
@@ -46,11 +50,20 @@ else()
  audioconv converts WAV, AU, MPEG audio and MPEG-1 system streams to WAV, AU,
  MP3 and MP2, one file or a collection at a time. This package holds the
  tool, its manual page and its bash completion.")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+      "Python 3 module that reads, writes and converts audio files
+ audioconv reads, writes, converts and inspects WAV, AU and MPEG audio as
+ NumPy arrays, the way python-soundfile does, through libAudio. This package
+ holds the module for the system's Python 3.")
   # The development files belong to exactly this build of the library;
   # audioconv carries the conversion code itself and needs only the encoder
   # libraries of the runtime package, through their stable interface.
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${AUDIO_RUNTIME_PACKAGE} (= ${PROJECT_VERSION})")
   set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "${AUDIO_RUNTIME_PACKAGE} (>= ${PROJECT_VERSION})")
+  # The module calls the library's general interface through ctypes: any
+  # library of this version or later has it.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "${AUDIO_RUNTIME_PACKAGE} (>= ${PROJECT_VERSION}), python3:any, python3-numpy")
   # dpkg-shlibdeps finds what the binaries link (libc, libstdc++, and
   # libmp3lame0 and libtwolame0 through the encoder libraries); only where it
   # is missing are the encoder libraries' dependencies named by hand, so

@@ -148,6 +148,21 @@ def _candidates():
     return paths + list(_NAMES), False
 
 
+def _loaded_file(name):
+    """The file the system's loader took for a library loaded by `name` (the
+    installed libAudio.so.1 in the system's library folder), where the
+    process's map tells; else the name."""
+    try:
+        with open("/proc/self/maps") as maps:
+            for line in maps:
+                fields = line.split(None, 5)
+                if len(fields) == 6 and os.path.basename(fields[5].strip()) == name:
+                    return fields[5].strip()
+    except OSError:
+        pass
+    return name
+
+
 def _load():
     paths, named = _candidates()
     failures = []
@@ -168,7 +183,7 @@ def _load():
         if missing:
             failures.append("%s lacks %s" % (path, ", ".join(missing)))
             continue
-        return _Library(library, path)
+        return _Library(library, path if os.path.isabs(path) else _loaded_file(path))
     where = (
         "%s=%s" % (LIBRARY_VARIABLE, paths[0])
         if named

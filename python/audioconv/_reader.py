@@ -100,9 +100,9 @@ class Reader:
         stride = out.strides[0]
         done = 0
         while done < frames:
-            # Moderate requests: what the library stages per call stays in
-            # the cache.
-            wanted = min(frames - done, 1 << 16)
+            # The library writes straight into the array, so requests may
+            # be large; the bound keeps the count an int.
+            wanted = min(frames - done, 1 << 24)
             got = check(call(self._handle, address + done * stride, wanted))
             if got == 0:
                 break

@@ -79,3 +79,29 @@ def test_the_library_beside_the_installed_package_is_found(venv, media, tmp_path
     finally:
         for path in copied:
             os.remove(path)
+
+
+def test_the_system_library_is_found_by_its_name(media, tmp_path):
+    """No library beside the package and no variable: the loader's search by
+    name (the installed libAudio.so.1 of the system's library folder; here a
+    folder on LD_LIBRARY_PATH, which the loader searches the same way), and
+    library_path names the file it took."""
+    package = tmp_path / "site"
+    here = os.path.dirname(os.path.dirname(os.path.abspath(audioconv.__file__)))
+    shutil.copytree(os.path.join(here, "audioconv"), package / "audioconv",
+                    ignore=shutil.ignore_patterns("*.so*", "*.dll", "__pycache__"))
+    folder = tmp_path / "libs"
+    folder.mkdir()
+    shutil.copy(os.path.realpath(audioconv.library_path()), folder / "libAudio.so.1")
+    environment = _clean_environment()
+    environment["PYTHONPATH"] = os.fspath(package)
+    environment["LD_LIBRARY_PATH"] = os.fspath(folder)
+    script = ("import audioconv, sys; d, r = audioconv.read(sys.argv[1]); "
+              "print(audioconv.library_path()); print(d.shape[0], r)")
+    result = subprocess.run([sys.executable, "-c", script, os.fspath(media["mp3"])],
+                            capture_output=True, text=True, env=environment, cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    path, shape = result.stdout.splitlines()
+    assert os.path.realpath(path) == os.path.realpath(folder / "libAudio.so.1")
+    expected, rate = audioconv.read(media["mp3"])
+    assert shape == "%d %d" % (len(expected), rate)

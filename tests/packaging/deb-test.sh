@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Makes the Debian packages of a built tree with cpack (the runtime library
-# libaudio1, the development files libaudio-dev, the tool audioconv), checks
-# them with lintian, installs them together with apt-get as a user would,
-# converts with the installed audioconv, builds and runs a host against the
-# installed packages, removes the development package to show that the
-# runtime works alone, and removes the packages again.
+# libaudio1, the development files libaudio-dev, the tool audioconv, the
+# Python module python3-audioconv), checks them with lintian, installs them
+# together with apt-get as a user would, converts with the installed
+# audioconv, builds and runs a host against the installed packages, reads
+# with the system's Python 3, removes the development package to show that
+# the runtime works alone, and removes the packages again.
 #
 #   deb-test.sh --source DIR --build DIR --work DIR --libdir DIR --version X.Y
 #               [--cc COMPILER]
@@ -26,7 +27,7 @@ skip() {
   exit 77
 }
 runtime=libaudio1
-packages=("$runtime" libaudio-dev audioconv)
+packages=("$runtime" libaudio-dev audioconv python3-audioconv)
 installed() {
   dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null | grep -qx installed
 }
@@ -84,6 +85,11 @@ check "libaudio-dev depends on exactly this $runtime" \
   grep -qF "$runtime (= $version)" <(field libaudio-dev Depends)
 check "audioconv depends on $runtime" depends_on audioconv "$runtime"
 check "audioconv depends on libc6" depends_on audioconv libc6
+for dependency in "$runtime" python3-numpy; do
+  check "python3-audioconv depends on $dependency" depends_on python3-audioconv "$dependency"
+done
+check "python3-audioconv is for every architecture" \
+  test "$(field python3-audioconv Architecture)" = all
 check "$runtime's shlibs name libAudio" \
   grep -qxF "libAudio 1 $runtime (>= $version)" <(dpkg-deb --info "${deb[$runtime]}" shlibs)
 check "$runtime runs ldconfig through a trigger" \
@@ -129,6 +135,10 @@ holds libaudio-dev "$usr_lib/libAudio.so" "$usr_lib/libaudio_lame_enc.so" \
   "$usr_lib/cmake/Audio/AudioConfig.cmake"
 holds audioconv /usr/bin/audioconv /usr/share/man/man1/audioconv.1.gz \
   /usr/share/bash-completion/completions/audioconv
+holds python3-audioconv /usr/lib/python3/dist-packages/audioconv/__init__.py \
+  /usr/lib/python3/dist-packages/audioconv/_library.py
+check "python3-audioconv holds no compiled Python" not grep -qE '__pycache__|\.pyc$' \
+  contents-python3-audioconv
 for package in "${packages[@]}"; do
   holds "$package" "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/changelog.gz"
 done
@@ -194,6 +204,33 @@ check_host() {
 }
 check_host all
 
+# The system's Python 3 with the installed module, outside any source tree
+# and without AUDIOCONV_LIBRARY: it loads libAudio.so.1 from the system's
+# library folder and reads the samples that the source tree's module reads
+# through the build tree's library.
+require "the build tree's library reads the input from Python" \
+  env PYTHONPATH="$source_dir/python" AUDIOCONV_LIBRARY="$build_dir/libAudio.so" /usr/bin/python3 \
+  -c "import sys, numpy, audioconv; numpy.save(sys.argv[2], audioconv.read(sys.argv[1])[0])" \
+  in/speech.mp3 expected-python.npy
+check_python() {
+  local stage=$1
+  check "$stage: the system's Python reads through the installed module" \
+    logged "python-$stage" env -u AUDIOCONV_LIBRARY -u PYTHONPATH -C / /usr/bin/python3 -c "
+import os, sys, numpy, audioconv
+here = sys.argv[1]
+print('module', audioconv.__file__)
+print('library', audioconv.library_path())
+assert audioconv.__file__.startswith('/usr/lib/python3/dist-packages/audioconv/')
+data, rate = audioconv.read(os.path.join(here, 'in/speech.mp3'))
+expected = numpy.load(os.path.join(here, 'expected-python.npy'))
+assert len(data) > 0 and numpy.array_equal(data, expected)
+" "$work"
+  check "$stage: the module uses the installed library" \
+    test "$(realpath -e "$(sed -n 's/^library //p' "python-$stage.out")")" = \
+    "$(realpath "$usr_lib/libAudio.so.1")"
+}
+check_python all
+
 # The runtime package alone: what programs run with needs no development file.
 require "apt-get removes libaudio-dev" \
   apt-get remove --purge -y -q -o DPkg::Lock::Timeout=600 libaudio-dev </dev/null
@@ -201,6 +238,7 @@ check "the link names are gone with it" \
   test ! -e "$usr_lib/libAudio.so" -a ! -e "$usr_lib/libaudio_lame_enc.so"
 convert_with_audioconv runtime
 check_host runtime
+check_python runtime
 
 remove_packages
 check "the packages are removed" not any_installed
