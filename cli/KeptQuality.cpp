@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/LibraryRegistry.h"
+#include "api/WriterChoice.h"
 #include "cli/OutputFile.h"
 #include "cli/SubFormats.h"
 #include "core/FileReaderSource.h"
@@ -96,12 +97,17 @@ std::string KeepSampleFormat(SampleFormat input, const std::vector<int>& writers
                              Options* resolved) {
   const char* name = SampleFormatName(input);
   for (const int writer : writers) {
-    if (MatchSubFormat(writer, name, &resolved->format)) {
+    if (const SubFormat* entry = MatchSubFormat(writer, name)) {
+      resolved->format = entry->name;
+      resolved->subFormat = entry;
       resolved->writerIndex = writer;
       return {};
     }
   }
-  const char* fallback = DefaultSubFormat(LibraryRegistry().GetEntry(writers.front())->subFormats);
+  const SubFormat* fallbackEntry =
+      DefaultSubFormat(LibraryRegistry().GetEntry(writers.front())->subFormats);
+  if (fallbackEntry == nullptr) return {};
+  const char* fallback = fallbackEntry->name;
   // Samples bound for a coded format (MP3) were asked for with its name.
   SampleFormat stored;
   if (!ParseSampleFormat(fallback, &stored) || StoresExactly(stored, input)) return {};
@@ -138,12 +144,14 @@ std::string KeepBitRate(const InputFacts& facts, std::vector<int> writers, Optio
   }
   if (above != nullptr) {
     resolved->format = above->name;
+    resolved->subFormat = above;
     resolved->writerIndex = aboveWriter;
     return {};
   }
   // A writer of quality levels, chosen with --writer, keeps its default.
   if (highest == nullptr) return {};
   resolved->format = highest->name;
+  resolved->subFormat = highest;
   resolved->writerIndex = highestWriter;
   std::string where = "its writers";
   if (ceiling != INT_MAX) where += " at " + std::to_string(outputRate) + " Hz";
@@ -163,7 +171,7 @@ std::string KeepInputQuality(const std::string& input, const std::string& output
                              Options* resolved) {
   if (resolved->action != Action::kConvert || !resolved->format.empty()) return {};
   const std::vector<int> writers =
-      resolved->writerIndex >= 0 ? std::vector<int>{resolved->writerIndex} : WritersFor(output);
+      resolved->writerIndex >= 0 ? std::vector<int>{resolved->writerIndex} : WritersOfType(output);
   // A FIFO or a device would block the reader; the conversion refuses it.
   if (writers.empty() || !NotARegularFile(input).empty()) return {};
   bool bitRates = false;
