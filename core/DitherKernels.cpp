@@ -74,11 +74,19 @@ void Widen(KernelSet set, DitherKernelTable* table) {
 #endif
 }
 
+const KernelTables<DitherKernelTable>& Tables() {
+  static const KernelTables<DitherKernelTable> tables(kBaseline, &Widen);
+  return tables;
+}
+
 }  // namespace
 
 const DitherKernelTable& DitherKernels(KernelSet set) {
-  static const KernelTables<DitherKernelTable> tables(kBaseline, &Widen);
-  return tables.For(set);
+  return Tables().For(set);
+}
+
+const DitherKernelTable& ActiveDitherKernels() {
+  return Tables().Active();
 }
 
 }  // namespace audio

@@ -24,9 +24,7 @@ struct DitherKernelTable {
 const DitherKernelTable& DitherKernels(KernelSet set);
 
 // The table of the active set, what conversions use.
-inline const DitherKernelTable& ActiveDitherKernels() {
-  return DitherKernels(ActiveKernelSet());
-}
+const DitherKernelTable& ActiveDitherKernels();
 
 namespace kernels {
 

@@ -26,10 +26,9 @@ const RunnableSets& Runnable() {
   return runnable;
 }
 
-// The set a ScopedKernelSet chose, or -1 for BestKernelSet().
-std::atomic<int> g_active{-1};
-
 }  // namespace
+
+std::atomic<int> kernel_set_detail::g_chosen{-1};
 
 const char* KernelSetName(KernelSet set) {
   switch (set) {
@@ -55,15 +54,16 @@ const KernelSet* RunnableKernelSets(int* count) {
 }
 
 KernelSet ActiveKernelSet() {
-  const int set = g_active.load(std::memory_order_acquire);
+  const int set = kernel_set_detail::g_chosen.load(std::memory_order_acquire);
   return set < 0 ? BestKernelSet() : static_cast<KernelSet>(set);
 }
 
 ScopedKernelSet::ScopedKernelSet(KernelSet set)
-    : previous_(g_active.exchange(static_cast<int>(set), std::memory_order_acq_rel)) {}
+    : previous_(
+          kernel_set_detail::g_chosen.exchange(static_cast<int>(set), std::memory_order_acq_rel)) {}
 
 ScopedKernelSet::~ScopedKernelSet() {
-  g_active.store(previous_, std::memory_order_release);
+  kernel_set_detail::g_chosen.store(previous_, std::memory_order_release);
 }
 
 }  // namespace audio

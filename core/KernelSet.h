@@ -8,6 +8,8 @@
 // forms to hold the wider forms to that.
 #pragma once
 
+#include <atomic>
+
 namespace audio {
 
 // The instruction sets the forms are written for, each over the one before.
@@ -48,6 +50,11 @@ class ScopedKernelSet {
   int previous_;
 };
 
+namespace kernel_set_detail {
+// The set a ScopedKernelSet chose, or -1 for the widest this processor runs.
+extern std::atomic<int> g_chosen;
+}  // namespace kernel_set_detail
+
 // One consumer's table per set this processor runs, filled once: each set's
 // table starts as a copy of the one below it, and `widen` puts in the forms
 // the set has (it is called for every set above the baseline, in order).
@@ -69,6 +76,13 @@ class KernelTables {
   const Table& For(KernelSet set) const {
     const int index = static_cast<int>(set);
     return tables_[index < count_ ? index : count_ - 1];
+  }
+
+  // The active set's table. A consumer looks it up once per block of work,
+  // and the widest set's table is the common case.
+  const Table& Active() const {
+    const int chosen = kernel_set_detail::g_chosen.load(std::memory_order_acquire);
+    return chosen < 0 ? tables_[count_ - 1] : For(static_cast<KernelSet>(chosen));
   }
 
  private:

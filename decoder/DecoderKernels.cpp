@@ -89,11 +89,19 @@ void Widen(KernelSet set, DecoderKernelTable* table) {
 #endif
 }
 
+const KernelTables<DecoderKernelTable>& Tables() {
+  static const KernelTables<DecoderKernelTable> tables(kBaseline, &Widen);
+  return tables;
+}
+
 }  // namespace
 
 const DecoderKernelTable& DecoderKernels(KernelSet set) {
-  static const KernelTables<DecoderKernelTable> tables(kBaseline, &Widen);
-  return tables.For(set);
+  return Tables().For(set);
+}
+
+const DecoderKernelTable& ActiveDecoderKernels() {
+  return Tables().Active();
 }
 
 }  // namespace audio

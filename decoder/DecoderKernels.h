@@ -32,9 +32,7 @@ struct DecoderKernelTable {
 const DecoderKernelTable& DecoderKernels(KernelSet set);
 
 // The table of the active set, what conversions use.
-inline const DecoderKernelTable& ActiveDecoderKernels() {
-  return DecoderKernels(ActiveKernelSet());
-}
+const DecoderKernelTable& ActiveDecoderKernels();
 
 namespace kernels {
 

@@ -64,11 +64,19 @@ void Widen(KernelSet set, ResamplerKernelTable* table) {
 #endif
 }
 
+const KernelTables<ResamplerKernelTable>& Tables() {
+  static const KernelTables<ResamplerKernelTable> tables(kBaseline, &Widen);
+  return tables;
+}
+
 }  // namespace
 
 const ResamplerKernelTable& ResamplerKernels(KernelSet set) {
-  static const KernelTables<ResamplerKernelTable> tables(kBaseline, &Widen);
-  return tables.For(set);
+  return Tables().For(set);
+}
+
+const ResamplerKernelTable& ActiveResamplerKernels() {
+  return Tables().Active();
 }
 
 }  // namespace audio

@@ -28,9 +28,7 @@ struct ResamplerKernelTable {
 const ResamplerKernelTable& ResamplerKernels(KernelSet set);
 
 // The table of the active set, what conversions use.
-inline const ResamplerKernelTable& ActiveResamplerKernels() {
-  return ResamplerKernels(ActiveKernelSet());
-}
+const ResamplerKernelTable& ActiveResamplerKernels();
 
 // The active set's dot product.
 inline double KernelDot(const double* kernel, const float* x, int count) {
