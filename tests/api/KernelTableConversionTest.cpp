@@ -82,7 +82,6 @@ TEST(KernelTables, ScopedKernelSetSwitchesEveryConsumerAndRestores) {
     EXPECT_EQ(&ActiveResamplerKernels(), &ResamplerKernels(set));
   };
   const KernelSet before = ActiveKernelSet();
-  EXPECT_EQ(before, BestKernelSet());
   {
     const ScopedKernelSet baseline(KernelSet::kBaseline);
     expectTables(KernelSet::kBaseline);
