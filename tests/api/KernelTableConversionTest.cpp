@@ -92,7 +92,7 @@ TEST(KernelTables, ScopedKernelSetSwitchesEveryConsumerAndRestores) {
     expectTables(KernelSet::kBaseline);
   }
   expectTables(before);
-  // Where the wider forms run, a consumer's baseline table is its own.
+  // Where a wider set runs, each consumer's table of it holds its wider forms.
   if (BestKernelSet() != KernelSet::kBaseline) {
     EXPECT_NE(DecoderKernels(KernelSet::kBaseline).sumWindowTaps,
               DecoderKernels(BestKernelSet()).sumWindowTaps);
