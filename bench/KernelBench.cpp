@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/Kernels.h"
+#include "core/KernelSet.h"
 #include "core/Quantizer.h"
 #include "decoder/HybridFilter.h"
 #include "decoder/SynthesisFilter.h"
@@ -50,7 +50,7 @@ BENCHMARK(BM_Dither16)->Arg(1)->Arg(2);
 
 // The same on the baseline kernels (SSE2 on x86, the 32-bit DLL's forms).
 void BM_Dither16Baseline(benchmark::State& state) {
-  const audio::ScopedKernels baseline(audio::BaselineKernels());
+  const audio::ScopedKernelSet baseline(audio::KernelSet::kBaseline);
   BM_Dither16(state);
 }
 BENCHMARK(BM_Dither16Baseline)->Arg(1)->Arg(2);

@@ -1,5 +1,6 @@
-// The dither quantizer's loops, shared by the forms of the dither kernel
-// (core/Kernels.h). The carried error's chain of dependent operations bounds
+// The dither quantizer's loops, one per shape, shared by the forms of the
+// dither kernel (core/DitherKernels.h): a form gives only its way to the
+// fraction of a value. The carried error's chain of dependent operations bounds
 // them: the other work of a sample runs beside it, so what a form changes is
 // the length of that chain.
 #pragma once
@@ -75,6 +76,44 @@ AUDIO_ALWAYS_INLINE void StoreLimited(__m128i r, __m128i low, __m128i high, i32*
   const __m128i under = _mm_cmplt_epi32(r, low);
   r = _mm_or_si128(_mm_and_si128(under, low), _mm_andnot_si128(under, r));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r);
+}
+
+// Two channels side by side, each lane the scalar steps of its channel.
+// fraction(v, r) gives v - trunc(v) in both lanes, with r = trunc(v) already
+// converted, for lanes below kExactTruncLimit. A wider form passes a functor
+// whose operator() carries the form's target attribute but is not
+// always_inline: GCC refuses to force a function of a wider target into this
+// template's instantiation (which has the default one), and inlines it on its
+// own once the loop sits inside the form's function.
+template <typename Fraction>
+AUDIO_ALWAYS_INLINE u32 DitherStereoLoop(const float* const* input, u32 first, u32 frames, int bits,
+                                         u32* seedState, float* errors, i32* out,
+                                         Fraction fraction) {
+  const float* x0 = input[0] + first;
+  const float* x1 = input[1] + first;
+  const double full = quant::FullScale(bits);
+  const __m128d scale = _mm_set1_pd(full - 0.5);
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128i high = _mm_set1_epi32(static_cast<i32>(full - 1.0));
+  const __m128i low = _mm_set1_epi32(static_cast<i32>(-full));
+  __m128 e = _mm_setr_ps(errors[0], errors[1], 0.0f, 0.0f);
+  u32 seed = *seedState;
+  u32 f = 0;
+  for (; f < frames; ++f) {
+    const u32 next0 = quant::NextSeed(seed);
+    const u32 next1 = quant::NextSeed(next0);
+    const __m128d v =
+        _mm_add_pd(StereoDitherBase(x0, x1, f, scale, half, next0, next1), _mm_cvtps_pd(e));
+    if (!BothExact(v)) break;
+    const __m128i r = _mm_cvttpd_epi32(v);
+    e = _mm_cvtpd_ps(fraction(v, r));
+    seed = next1;
+    StoreLimited(r, low, high, out + 2 * f);
+  }
+  errors[0] = _mm_cvtss_f32(e);
+  errors[1] = _mm_cvtss_f32(_mm_shuffle_ps(e, e, 1));
+  *seedState = seed;
+  return f;
 }
 #endif
 

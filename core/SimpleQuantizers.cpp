@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "core/Kernels.h"
+#include "core/DitherKernels.h"
 #include "core/QuantizerKinds.h"
 #include "core/QuantizerMath.h"
 
@@ -92,7 +92,7 @@ void DitherQuantizer::QuantizeFrames(const float* const* input, u32 first, u32 f
   }
   // The kernel runs until a value it cannot take the short way (beyond the
   // i32 range, NaN); that frame goes through Quantize.
-  const auto dither = ActiveKernels().dither;
+  const auto dither = ActiveDitherKernels().dither;
   for (u32 f = 0; f < frames;) {
     f += dither(input, first + f, frames - f, channels, bits, &seed_, errors_.get(),
                 out + f * static_cast<u32>(channels));

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/Kernels.h"
+#include "decoder/DecoderKernels.h"
 
 namespace audio {
 namespace {
@@ -128,7 +128,7 @@ void ShortImdct(const HybridTables& t, const double* in, const double* window, d
 }
 
 void FilterGranule(const GranuleInfo& gi, double* values, double (*overlap)[18], double (*rows)[32],
-                   const KernelTable& kernels) {
+                   const DecoderKernelTable& kernels) {
   const HybridTables& t = Tables();
   AliasReduce(t, gi, values);
   const int maxb = gi.maxSubband < 32 ? gi.maxSubband : 32;
@@ -163,12 +163,12 @@ void FilterGranule(const GranuleInfo& gi, double* values, double (*overlap)[18],
 
 void HybridFilter(const GranuleInfo& gi, double* values, double (*overlap)[18],
                   double (*rows)[32]) {
-  FilterGranule(gi, values, overlap, rows, ActiveKernels());
+  FilterGranule(gi, values, overlap, rows, ActiveDecoderKernels());
 }
 
 void HybridFilterBaseline(const GranuleInfo& gi, double* values, double (*overlap)[18],
                           double (*rows)[32]) {
-  FilterGranule(gi, values, overlap, rows, BaselineKernels());
+  FilterGranule(gi, values, overlap, rows, DecoderKernels(KernelSet::kBaseline));
 }
 
 }  // namespace audio

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/Kernels.h"
+#include "decoder/DecoderKernels.h"
 #include "decoder/SynthesisWindow.h"
 
 namespace audio {
@@ -30,11 +30,11 @@ const Window& SynthesisWindowTable() {
 }  // namespace
 
 void SumWindowTapsBaseline(const double* const* rows, const double* d, double* sums) {
-  BaselineKernels().sumWindowTaps(rows, d, sums);
+  DecoderKernels(KernelSet::kBaseline).sumWindowTaps(rows, d, sums);
 }
 
 void SumWindowTaps(const double* const* rows, const double* d, double* sums) {
-  ActiveKernels().sumWindowTaps(rows, d, sums);
+  ActiveDecoderKernels().sumWindowTaps(rows, d, sums);
 }
 
 void SynthesisFilter::Reset() {
@@ -49,7 +49,7 @@ void SynthesisFilter::Synthesize(const double* subbands, float* out) {
 void SynthesisFilter::SynthesizeSlots(const double (*slots)[32], int count, float* out) {
   // The slots' DCTs do not depend on the history: all of them at once, side
   // by side.
-  const KernelTable& kernels = ActiveKernels();
+  const DecoderKernelTable& kernels = ActiveDecoderKernels();
   double dcts[kMaxSlots][32];
   for (int first = 0; first < count; first += kMaxSlots) {
     const int n = count - first < kMaxSlots ? count - first : kMaxSlots;
@@ -58,7 +58,7 @@ void SynthesisFilter::SynthesizeSlots(const double (*slots)[32], int count, floa
   }
 }
 
-void SynthesisFilter::WindowSlot(const KernelTable& kernels, const double* c, float* out) {
+void SynthesisFilter::WindowSlot(const DecoderKernelTable& kernels, const double* c, float* out) {
   const double* d = SynthesisWindowTable().d;
   offset_ = (offset_ - 64) & 1023;
   double* v = history_ + offset_;

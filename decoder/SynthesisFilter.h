@@ -1,8 +1,8 @@
 // The 32-band polyphase synthesis filterbank that every layer ends with.
 #pragma once
 
-#include "core/Kernels.h"
 #include "core/Types.h"
+#include "decoder/DecoderKernels.h"
 
 namespace audio {
 
@@ -21,7 +21,7 @@ class SynthesisFilter {
   static constexpr int kMaxSlots = 36;
 
   // The history and window step of one slot from its DCT `c`.
-  void WindowSlot(const KernelTable& kernels, const double* c, float* out);
+  void WindowSlot(const DecoderKernelTable& kernels, const double* c, float* out);
 
   u32 offset_ = 64;
   double history_[1024];

@@ -136,7 +136,7 @@ ResultCode ResamplingMorph::Start() {
   ResultCode result = ChooseInterpolation();
   if (Failed(result)) return result;
   PreparePhaseWeights();
-  dot_ = ActiveKernels().kernelDot;
+  dot_ = ActiveResamplerKernels().kernelDot;
 
   outputCapacity_ = outputBlockFrames_;
   if (Failed(output_.Allocate(channels_, static_cast<int>(outputCapacity_)))) {
@@ -295,7 +295,7 @@ ResultCode ResamplingMorph::ProduceFromCache(float* const* input, u32 start, u32
   const u64 slotStep = stepFraction_ / phaseUnit_;
   const u64 stride = 2 * static_cast<u64>(weightCapacity_);
   const KernelDotFunction dot = dot_;
-  const auto dot2 = ActiveKernels().kernelDot2;
+  const auto dot2 = ActiveResamplerKernels().kernelDot2;
   const auto advance = [&](u64* slot, u64* position) {
     *position += stepWhole_;
     *slot += slotStep;

@@ -11,8 +11,11 @@
 
 #include "api/AudioConverter.h"
 #include "api/LibraryRegistry.h"
+#include "core/DitherKernels.h"
 #include "core/FormatRegistry.h"
-#include "core/Kernels.h"
+#include "core/KernelSet.h"
+#include "decoder/DecoderKernels.h"
+#include "morphs/KernelDot.h"
 #include "support/TestSupport.h"
 
 namespace audio {
@@ -40,27 +43,27 @@ constexpr Job kJobs[] = {
 constexpr const char* kVectors[] = {"l3-compl", "l3-he_44khz", "l3-si_block", "M2L3_intensity",
                                     "l3-he_mode"};
 
-std::vector<std::uint8_t> Convert(const std::string& input, const Job& job,
-                                  const KernelTable& table, const std::string& tag) {
-  const ScopedKernels kernels(table);
+std::vector<std::uint8_t> Convert(const std::string& input, const Job& job, KernelSet set,
+                                  const std::string& tag) {
+  const ScopedKernelSet kernels(set);
   const std::string output = ScratchPath(std::string("kernels-") + job.name + "-" + tag + ".wav");
   AudioConverter converter(LibraryRegistry());
   const ResultCode result = converter.Convert(input.c_str(), output.c_str(), job.subFormat,
                                               job.channels, job.rate, kAutoFormat, kAutoFormat);
-  EXPECT_EQ(result, kOk) << input << " " << job.name << " " << table.name;
+  EXPECT_EQ(result, kOk) << input << " " << job.name << " " << KernelSetName(set);
   std::vector<std::uint8_t> bytes = ReadWholeFile(output);
   std::remove(output.c_str());
   return bytes;
 }
 
 TEST(KernelTables, ConversionsWriteTheSameBytesOnEveryTable) {
-  SCOPED_TRACE(std::string("widest table here: ") + BestKernels().name);
+  SCOPED_TRACE(std::string("widest set here: ") + KernelSetName(BestKernelSet()));
   for (const char* vector : kVectors) {
     const std::string input = ScratchPath(std::string("kernels-") + vector + ".mp3");
     WriteWholeFile(input, ReadWholeFile(DataPath(std::string("vectors/") + vector + ".bit")));
     for (const Job& job : kJobs) {
-      const std::vector<std::uint8_t> baseline = Convert(input, job, BaselineKernels(), "base");
-      const std::vector<std::uint8_t> best = Convert(input, job, BestKernels(), "best");
+      const std::vector<std::uint8_t> baseline = Convert(input, job, KernelSet::kBaseline, "base");
+      const std::vector<std::uint8_t> best = Convert(input, job, BestKernelSet(), "best");
       // A header and more than a few frames of samples.
       ASSERT_GT(baseline.size(), 20000u) << vector << " " << job.name;
       ASSERT_TRUE(baseline == best) << vector << " " << job.name;
@@ -69,26 +72,44 @@ TEST(KernelTables, ConversionsWriteTheSameBytesOnEveryTable) {
   }
 }
 
-// The guard switches every kernel and puts the previous table back.
-TEST(KernelTables, ScopedKernelsSwitchesAndRestores) {
-  const KernelTable* before = &ActiveKernels();
+// The one guard switches every consumer's table and puts the previous set
+// back; each consumer's baseline table is filled.
+TEST(KernelTables, ScopedKernelSetSwitchesEveryConsumerAndRestores) {
+  const auto expectTables = [](KernelSet set) {
+    EXPECT_EQ(ActiveKernelSet(), set);
+    EXPECT_EQ(&ActiveDitherKernels(), &DitherKernels(set));
+    EXPECT_EQ(&ActiveDecoderKernels(), &DecoderKernels(set));
+    EXPECT_EQ(&ActiveResamplerKernels(), &ResamplerKernels(set));
+  };
+  const KernelSet before = ActiveKernelSet();
   {
-    const ScopedKernels baseline(BaselineKernels());
-    EXPECT_EQ(&ActiveKernels(), &BaselineKernels());
+    const ScopedKernelSet baseline(KernelSet::kBaseline);
+    expectTables(KernelSet::kBaseline);
     {
-      const ScopedKernels best(BestKernels());
-      EXPECT_EQ(&ActiveKernels(), &BestKernels());
+      const ScopedKernelSet best(BestKernelSet());
+      expectTables(BestKernelSet());
     }
-    EXPECT_EQ(&ActiveKernels(), &BaselineKernels());
+    expectTables(KernelSet::kBaseline);
   }
-  EXPECT_EQ(&ActiveKernels(), before);
-  const KernelTable& baseline = BaselineKernels();
-  EXPECT_STREQ(baseline.name, "baseline");
-  for (const void* entry : {reinterpret_cast<const void*>(baseline.kernelDot),
-                            reinterpret_cast<const void*>(baseline.sumWindowTaps),
-                            reinterpret_cast<const void*>(baseline.subbandDct),
-                            reinterpret_cast<const void*>(baseline.longSubband),
-                            reinterpret_cast<const void*>(baseline.dither)}) {
+  expectTables(before);
+  // Where a wider set runs, each consumer's table of it holds its wider forms.
+  if (BestKernelSet() != KernelSet::kBaseline) {
+    EXPECT_NE(DecoderKernels(KernelSet::kBaseline).sumWindowTaps,
+              DecoderKernels(BestKernelSet()).sumWindowTaps);
+    EXPECT_NE(ResamplerKernels(KernelSet::kBaseline).kernelDot,
+              ResamplerKernels(BestKernelSet()).kernelDot);
+    EXPECT_NE(DitherKernels(KernelSet::kBaseline).dither, DitherKernels(BestKernelSet()).dither);
+  }
+  EXPECT_STREQ(KernelSetName(KernelSet::kBaseline), "baseline");
+  const DecoderKernelTable& decoder = DecoderKernels(KernelSet::kBaseline);
+  const ResamplerKernelTable& resampler = ResamplerKernels(KernelSet::kBaseline);
+  for (const void* entry :
+       {reinterpret_cast<const void*>(resampler.kernelDot),
+        reinterpret_cast<const void*>(resampler.kernelDot2),
+        reinterpret_cast<const void*>(decoder.sumWindowTaps),
+        reinterpret_cast<const void*>(decoder.subbandDct),
+        reinterpret_cast<const void*>(decoder.longSubband),
+        reinterpret_cast<const void*>(DitherKernels(KernelSet::kBaseline).dither)}) {
     EXPECT_NE(entry, nullptr);
   }
 }

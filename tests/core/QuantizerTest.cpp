@@ -10,7 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/Kernels.h"
+#include "core/KernelSet.h"
 #include "core/Quantizer.h"
 #include "core/QuantizerKinds.h"
 #include "support/ScopedQuantizerMode.h"
@@ -405,14 +405,13 @@ TEST(QuantizerTest, BlockCallsGiveTheSampleBySampleResults) {
     }
     std::vector<const float*> input;
     for (auto& plane : planes) input.push_back(plane.data());
-    // Each kernel table's forms of the block path (the single calls do not
-    // go through them), every table this processor runs.
-    int tableCount = 0;
-    const KernelTable* const* tables = RunnableKernels(&tableCount);
-    ASSERT_GE(tableCount, 1);
-    for (int t = 0; t < tableCount; ++t) {
-      const KernelTable* table = tables[t];
-      const ScopedKernels kernels(*table);
+    // Each instruction set's forms of the block path (the single calls do
+    // not go through them), every set this processor runs.
+    int setCount = 0;
+    const KernelSet* sets = RunnableKernelSets(&setCount);
+    ASSERT_GE(setCount, 1);
+    for (int t = 0; t < setCount; ++t) {
+      const ScopedKernelSet kernels(sets[t]);
       for (int mode : kAllModes) {
         for (int bits : {8, 16, 24, 32}) {
           auto single = Make(mode, channels);
@@ -431,7 +430,7 @@ TEST(QuantizerTest, BlockCallsGiveTheSampleBySampleResults) {
             done += count;
           }
           ASSERT_EQ(actual, expected) << "mode " << mode << " bits " << bits << " channels "
-                                      << channels << " kernels " << table->name;
+                                      << channels << " kernels " << KernelSetName(sets[t]);
         }
       }
     }

@@ -8,9 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "core/Kernels.h"
-#include "core/SubbandDct.h"
+#include "core/KernelSet.h"
+#include "decoder/DecoderKernels.h"
 #include "decoder/HybridFilter.h"
+#include "decoder/SubbandDct.h"
 #include "decoder/SynthesisFilter.h"
 #include "decoder/SynthesisWindow.h"
 
@@ -89,14 +90,14 @@ TEST(Synthesis, WindowStepGivesTheBaselineBitsOnThisProcessor) {
     for (int i = 0; i < 16; ++i) rows[i] = history.data() + 64 * i + 2 * (trial % 16);
     double baseline[32];
     SumWindowTapsBaseline(rows, window.data(), baseline);
-    int tableCount = 0;
-    const KernelTable* const* tables = RunnableKernels(&tableCount);
-    for (int t = 0; t < tableCount; ++t) {
+    int setCount = 0;
+    const KernelSet* sets = RunnableKernelSets(&setCount);
+    for (int t = 0; t < setCount; ++t) {
       double wide[32];
-      tables[t]->sumWindowTaps(rows, window.data(), wide);
+      DecoderKernels(sets[t]).sumWindowTaps(rows, window.data(), wide);
       for (int j = 0; j < 32; ++j) {
         ASSERT_EQ(std::memcmp(&wide[j], &baseline[j], sizeof(double)), 0)
-            << tables[t]->name << " trial " << trial << " output " << j;
+            << KernelSetName(sets[t]) << " trial " << trial << " output " << j;
       }
     }
     double active[32];
@@ -127,14 +128,13 @@ TEST(Synthesis, SlotDctFormsGiveTheScalarBits) {
     const auto* in = reinterpret_cast<const double(*)[32]>(slots.data());
     std::vector<double> scalar(slots.size());
     for (int t = 0; t < count; ++t) kernels::SubbandDct<32>(in[t], &scalar[32 * t], factors);
-    int tableCount = 0;
-    const KernelTable* const* tables = RunnableKernels(&tableCount);
-    for (int t = 0; t < tableCount; ++t) {
-      const KernelTable* table = tables[t];
+    int setCount = 0;
+    const KernelSet* sets = RunnableKernelSets(&setCount);
+    for (int t = 0; t < setCount; ++t) {
       std::vector<double> lanes(slots.size(), 1.0);
-      table->subbandDct(in, count, reinterpret_cast<double(*)[32]>(lanes.data()));
+      DecoderKernels(sets[t]).subbandDct(in, count, reinterpret_cast<double(*)[32]>(lanes.data()));
       ASSERT_EQ(std::memcmp(lanes.data(), scalar.data(), sizeof(double) * scalar.size()), 0)
-          << table->name << " with " << count << " slots";
+          << KernelSetName(sets[t]) << " with " << count << " slots";
     }
   }
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Kernels.h"
+#include "core/KernelSet.h"
 #include "morphs/KernelDot.h"
 
 namespace audio {
@@ -72,15 +72,16 @@ TEST(KernelDot, PairsGiveTheValuesOfSingleProducts) {
   for (double& w : kernelA) w = next() * (1 << (seed % 20));
   for (double& w : kernelB) w = next() * (1 << (seed % 20));
   for (float& v : x) v = static_cast<float>(next() / (1 << (seed % 12)));
-  for (const KernelTable* table : {&BaselineKernels(), &BestKernels()}) {
+  for (const KernelSet set : {KernelSet::kBaseline, BestKernelSet()}) {
+    const ResamplerKernelTable* table = &ResamplerKernels(set);
     for (int count = 0; count <= 300; count += (count < 20 ? 1 : 7)) {
       double pair[2];
       // Overlapping inputs, as two frames of one channel have.
       table->kernelDot2(kernelA.data(), x.data() + 1, kernelB.data(), x.data() + 3, count, pair);
       ASSERT_EQ(Bits(pair[0]), Bits(ReferenceDot(kernelA.data(), x.data() + 1, count)))
-          << table->name << " " << count;
+          << KernelSetName(set) << " " << count;
       ASSERT_EQ(Bits(pair[1]), Bits(ReferenceDot(kernelB.data(), x.data() + 3, count)))
-          << table->name << " " << count;
+          << KernelSetName(set) << " " << count;
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "core/SubbandDct.h"
+#include "decoder/SubbandDct.h"
 
 #include <cmath>
 

@@ -1,68 +1,16 @@
-// The AVX forms of the kernels, for x86-64 processors that have it. Each
-// adds the same terms in the same order as its baseline form, with products
-// and additions kept apart (no FMA): the wider registers only take fewer
-// instructions.
-#include "core/DitherLoop.h"
-#include "core/KernelForms.h"
-#include "core/SubbandDct.h"
+// The AVX forms of the decoder's kernels, for x86-64 processors that have
+// it. Each adds the same terms in the same order as its baseline form, with
+// products and additions kept apart (no FMA): the wider registers only take
+// fewer instructions.
+#include "decoder/DecoderKernels.h"
 
 #if AUDIO_AVX_DISPATCH
 #include <immintrin.h>
 
-#include <cmath>
+#include "decoder/SubbandDct.h"
 
 namespace audio::kernels {
 namespace {
-
-// The baseline's eight partial sums in two 4-lane registers (sums 0-3 and
-// 4-7), combined as ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)).
-AUDIO_TARGET_AVX double KernelDotAvx(const double* kernel, const float* x, int count) {
-  __m256d low = _mm256_setzero_pd();
-  __m256d high = _mm256_setzero_pd();
-  int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    low = _mm256_add_pd(
-        low, _mm256_mul_pd(_mm256_loadu_pd(kernel + k), _mm256_cvtps_pd(_mm_loadu_ps(x + k))));
-    high = _mm256_add_pd(high, _mm256_mul_pd(_mm256_loadu_pd(kernel + k + 4),
-                                             _mm256_cvtps_pd(_mm_loadu_ps(x + k + 4))));
-  }
-  const __m256d pairs = _mm256_add_pd(low, high);
-  const __m128d sum = _mm_add_pd(_mm256_castpd256_pd128(pairs), _mm256_extractf128_pd(pairs, 1));
-  double total = _mm_cvtsd_f64(sum) + _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
-  for (; k < count; ++k) total += kernel[k] * static_cast<double>(x[k]);
-  return total;
-}
-
-// Two products as KernelDotAvx computes each, interleaved: four chains of
-// additions instead of two.
-AUDIO_TARGET_AVX void KernelDot2Avx(const double* kernelA, const float* xA, const double* kernelB,
-                                    const float* xB, int count, double* out) {
-  __m256d lowA = _mm256_setzero_pd();
-  __m256d highA = _mm256_setzero_pd();
-  __m256d lowB = _mm256_setzero_pd();
-  __m256d highB = _mm256_setzero_pd();
-  int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    lowA = _mm256_add_pd(
-        lowA, _mm256_mul_pd(_mm256_loadu_pd(kernelA + k), _mm256_cvtps_pd(_mm_loadu_ps(xA + k))));
-    lowB = _mm256_add_pd(
-        lowB, _mm256_mul_pd(_mm256_loadu_pd(kernelB + k), _mm256_cvtps_pd(_mm_loadu_ps(xB + k))));
-    highA = _mm256_add_pd(highA, _mm256_mul_pd(_mm256_loadu_pd(kernelA + k + 4),
-                                               _mm256_cvtps_pd(_mm_loadu_ps(xA + k + 4))));
-    highB = _mm256_add_pd(highB, _mm256_mul_pd(_mm256_loadu_pd(kernelB + k + 4),
-                                               _mm256_cvtps_pd(_mm_loadu_ps(xB + k + 4))));
-  }
-  const __m256d pairsA = _mm256_add_pd(lowA, highA);
-  const __m256d pairsB = _mm256_add_pd(lowB, highB);
-  const __m128d sumA = _mm_add_pd(_mm256_castpd256_pd128(pairsA), _mm256_extractf128_pd(pairsA, 1));
-  const __m128d sumB = _mm_add_pd(_mm256_castpd256_pd128(pairsB), _mm256_extractf128_pd(pairsB, 1));
-  double totalA = _mm_cvtsd_f64(sumA) + _mm_cvtsd_f64(_mm_unpackhi_pd(sumA, sumA));
-  double totalB = _mm_cvtsd_f64(sumB) + _mm_cvtsd_f64(_mm_unpackhi_pd(sumB, sumB));
-  for (int j = k; j < count; ++j) totalA += kernelA[j] * static_cast<double>(xA[j]);
-  for (int j = k; j < count; ++j) totalB += kernelB[j] * static_cast<double>(xB[j]);
-  out[0] = totalA;
-  out[1] = totalB;
-}
 
 // All 32 window sums at once in eight registers: eight independent chains
 // of additions. Named registers rather than an array, which the compiler
@@ -226,60 +174,13 @@ AUDIO_TARGET_AVX void LongSubbandAvx(const double (*dct18)[18], const double* in
   carry[17] = raw35;
 }
 
-// The fraction from a truncating round (SSE4.1, which every AVX processor
-// has), a shorter path for the carried error than a conversion to an integer
-// and back; the integer itself comes off that path.
-// (Inlined into DitherAvx, std::trunc becomes the round instruction.)
-struct RoundedFraction {
-  AUDIO_ALWAYS_INLINE double operator()(double v, i32* r) const {
-    *r = static_cast<i32>(v);
-    return v - std::trunc(v);
-  }
-};
-
 }  // namespace
 
-AUDIO_TARGET_AVX u32 DitherAvx(const float* const* input, u32 first, u32 frames, int channels,
-                               int bits, u32* seed, float* errors, i32* out) {
-  if (channels == 1) {
-    return DitherMonoLoop(input, first, frames, bits, seed, errors, out, RoundedFraction());
-  }
-  // Two channels side by side, as in the baseline form.
-  const float* x0 = input[0] + first;
-  const float* x1 = input[1] + first;
-  const double full = quant::FullScale(bits);
-  const __m128d scale = _mm_set1_pd(full - 0.5);
-  const __m128d half = _mm_set1_pd(0.5);
-  const __m128i high = _mm_set1_epi32(static_cast<i32>(full - 1.0));
-  const __m128i low = _mm_set1_epi32(static_cast<i32>(-full));
-  __m128 e = _mm_setr_ps(errors[0], errors[1], 0.0f, 0.0f);
-  u32 s = *seed;
-  u32 f = 0;
-  for (; f < frames; ++f) {
-    const u32 next0 = quant::NextSeed(s);
-    const u32 next1 = quant::NextSeed(next0);
-    const __m128d v =
-        _mm_add_pd(StereoDitherBase(x0, x1, f, scale, half, next0, next1), _mm_cvtps_pd(e));
-    if (!BothExact(v)) break;
-    const __m128i r = _mm_cvttpd_epi32(v);
-    e = _mm_cvtpd_ps(_mm_sub_pd(v, _mm_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
-    s = next1;
-    StoreLimited(r, low, high, out + 2 * f);
-  }
-  errors[0] = _mm_cvtss_f32(e);
-  errors[1] = _mm_cvtss_f32(_mm_shuffle_ps(e, e, 1));
-  *seed = s;
-  return f;
-}
-
-void UseAvxForms(KernelTable* table) {
-  table->name = "avx";
-  table->kernelDot = &KernelDotAvx;
-  table->kernelDot2 = &KernelDot2Avx;
+void UseWiderDecoderForms(KernelSet set, DecoderKernelTable* table) {
+  if (set != KernelSet::kAvx) return;
   table->sumWindowTaps = &SumWindowTapsAvx;
   table->subbandDct = &SubbandDctAvx;
   table->longSubband = &LongSubbandAvx;
-  table->dither = &DitherAvx;
 }
 
 }  // namespace audio::kernels

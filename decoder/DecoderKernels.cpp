@@ -1,0 +1,107 @@
+// The baseline forms of the decoder's kernels (SSE2 on x86, the 32-bit
+// DLL's instruction set and every x86-64 processor's; plain C++ elsewhere)
+// and the decoder's table per instruction set. The wider forms in
+// DecoderKernelsAvx.cpp give these bits.
+#include "decoder/DecoderKernels.h"
+
+#include "decoder/SubbandDct.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace audio {
+namespace kernels {
+
+// Eight outputs at a time keep their sums in registers over the 16 taps:
+// four independent chains of vector additions hide the latency of each, and
+// still fit the eight vector registers of the 32-bit build.
+void SumWindowTapsBaseline(const double* const* rows, const double* d, double* sums) {
+  constexpr int kGroup = 8;
+  for (int j = 0; j < 32; j += kGroup) {
+    double s[kGroup] = {};
+    for (int i = 0; i < 16; ++i) {
+      const double* h = rows[i] + j;
+      const double* w = d + 32 * i + j;
+      for (int k = 0; k < kGroup; ++k) s[k] += w[k] * h[k];
+    }
+    for (int k = 0; k < kGroup; ++k) sums[j + k] = s[k];
+  }
+}
+
+void SubbandDctBaseline(const double (*slots)[32], int count, double (*out)[32]) {
+  const SubbandDctFactors& factors = SubbandDctFactors::Get();
+  int t = 0;
+#if defined(__SSE2__) && defined(__GNUC__)
+  // Two slots side by side, one per lane; the vector operators are the
+  // compiler's own on __m128d.
+  for (; t + 2 <= count; t += 2) {
+    __m128d in[32];
+    for (int k = 0; k < 32; k += 2) {
+      const __m128d a = _mm_loadu_pd(&slots[t][k]);
+      const __m128d b = _mm_loadu_pd(&slots[t + 1][k]);
+      in[k] = _mm_unpacklo_pd(a, b);
+      in[k + 1] = _mm_unpackhi_pd(a, b);
+    }
+    __m128d c[32];
+    SubbandDct<32>(in, c, factors);
+    for (int j = 0; j < 32; j += 2) {
+      _mm_storeu_pd(&out[t][j], _mm_unpacklo_pd(c[j], c[j + 1]));
+      _mm_storeu_pd(&out[t + 1][j], _mm_unpackhi_pd(c[j], c[j + 1]));
+    }
+  }
+#endif
+  for (; t < count; ++t) SubbandDct<32>(slots[t], out[t], factors);
+}
+
+void LongSubbandBaseline(const double (*dct18)[18], const double* in, const double* window,
+                         double* carry, double (*rows)[32], int s) {
+  // All 18 sums advance together, each over ascending m.
+  double y[18] = {};
+  for (int m = 0; m < 18; ++m) {
+    const double x = in[m];
+    const double* c = dct18[m];
+    for (int j = 0; j < 18; ++j) y[j] += x * c[j];
+  }
+  double raw[36];
+  for (int k = 0; k < 9; ++k) raw[k] = window[k] * y[k + 9];
+  for (int k = 9; k < 27; ++k) raw[k] = window[k] * -y[26 - k];
+  for (int k = 27; k < 36; ++k) raw[k] = window[k] * -y[k - 27];
+  for (int r = 0; r < 18; ++r) {
+    rows[r][s] = raw[r] + carry[r];
+    carry[r] = raw[18 + r];
+  }
+}
+
+}  // namespace kernels
+
+namespace {
+
+constexpr DecoderKernelTable kBaseline = {
+    &kernels::SumWindowTapsBaseline,
+    &kernels::SubbandDctBaseline,
+    &kernels::LongSubbandBaseline,
+};
+
+void Widen(KernelSet set, DecoderKernelTable* table) {
+#if AUDIO_AVX_DISPATCH
+  kernels::UseWiderDecoderForms(set, table);
+#endif
+}
+
+const KernelTables<DecoderKernelTable>& Tables() {
+  static const KernelTables<DecoderKernelTable> tables(kBaseline, &Widen);
+  return tables;
+}
+
+}  // namespace
+
+const DecoderKernelTable& DecoderKernels(KernelSet set) {
+  return Tables().For(set);
+}
+
+const DecoderKernelTable& ActiveDecoderKernels() {
+  return Tables().Active();
+}
+
+}  // namespace audio

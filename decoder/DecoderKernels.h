@@ -1,0 +1,52 @@
+// The decoder's processor-specific inner loops, those of the synthesis
+// filter bank and the hybrid filter's IMDCT: one table per instruction set
+// (core/KernelSet.h), every form giving the baseline form's bits.
+#pragma once
+
+#include "core/KernelSet.h"
+#include "core/Types.h"
+#include "platform/CpuFeatures.h"
+
+namespace audio {
+
+struct DecoderKernelTable {
+  // The synthesis window step of one slot: sums[j] = the sum over ascending
+  // i < 16 of window[32 i + j] * rows[i][j], j < 32.
+  void (*sumWindowTaps)(const double* const* rows, const double* window, double* sums);
+
+  // The synthesis matrixing's 32-point DCT-II (decoder/SubbandDct.h) of
+  // `count` time slots: out[t] from slots[t], each slot's values exactly
+  // those of the scalar form.
+  void (*subbandDct)(const double (*slots)[32], int count, double (*out)[32]);
+
+  // One long-block subband of the hybrid filter: the 18-point DCT-IV
+  // y[j] = sum over ascending m of in[m] * dct18[m][j], the 36 windowed IMDCT
+  // values raw[k] = window[k] * y[k + 9] (k < 9), window[k] * -y[26 - k]
+  // (k < 27), window[k] * -y[k - 27], then rows[r][s] = raw[r] + carry[r]
+  // and carry[r] = raw[18 + r] for r < 18.
+  void (*longSubband)(const double (*dct18)[18], const double* in, const double* window,
+                      double* carry, double (*rows)[32], int s);
+};
+
+// The table of `set` (or of the widest set this processor runs below it).
+const DecoderKernelTable& DecoderKernels(KernelSet set);
+
+// The table of the active set, what conversions use.
+const DecoderKernelTable& ActiveDecoderKernels();
+
+namespace kernels {
+
+// The baseline forms: SSE2 on x86, plain C++ elsewhere.
+void SumWindowTapsBaseline(const double* const* rows, const double* window, double* sums);
+void SubbandDctBaseline(const double (*slots)[32], int count, double (*out)[32]);
+void LongSubbandBaseline(const double (*dct18)[18], const double* in, const double* window,
+                         double* carry, double (*rows)[32], int s);
+
+#if AUDIO_AVX_DISPATCH
+// Puts the forms of `set` into `table`, over those of the set below it
+// (AVX-512 has none of its own).
+void UseWiderDecoderForms(KernelSet set, DecoderKernelTable* table);
+#endif
+
+}  // namespace kernels
+}  // namespace audio
