@@ -24,6 +24,8 @@ ResultCode ConvertWith(const char* inPath, const char* outPath, const FileFormat
   request.quantizerMode = GetQuantizerMode();
   request.channels = kOneChannel;
   request.rate = rate;
+  // The fixed exports write the tags they always wrote.
+  request.tags = TagWriting::kClassic;
   return AudioConverter(LibraryRegistry()).Convert(request);
 }
 
