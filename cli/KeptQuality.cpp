@@ -45,8 +45,7 @@ bool ReadInputFacts(const std::string& path, bool bitRates, InputFacts* facts) {
   if (Succeeded(code)) {
     facts->sampleFormat = reader->sampleFormat;
     facts->rate = reader->rate;
-    reader->DescribeFramedStream(&layout);
-    facts->bitRate = layout.averageBitRate;
+    facts->bitRate = reader->CodedBitRate();
   }
   if (reader != nullptr) reader->Release();
   return Succeeded(code);

@@ -38,6 +38,11 @@ class FileReaderSource : public TaggedSource {
   // Fills `*info` after Open; false for a reader of plain samples.
   virtual bool DescribeFramedStream(FramedStreamInfo* /*info*/) const { return false; }
 
+  // After Open: the coded bit rate in bit/s, averaged over the stream where
+  // it varies; 0 for plain samples or when not known. Known from opening,
+  // without the walk over the frames that DescribeFramedStream makes.
+  virtual u32 CodedBitRate() const { return 0; }
+
   // Sets bitsPerSample from sampleFormat; kUnsupportedDataFormat otherwise.
   ResultCode SetBitsFromSampleFormat();
 

@@ -36,9 +36,6 @@ struct FramedStreamInfo {
   i64 gapHeaderBytes = -1;
   u32 encoderDelay = 0;
   u32 padding = 0;
-  // The coded bit rate in bit/s, its average over the stream where it varies
-  // (the audio bytes over the time they decode to); 0 when not known.
-  u32 averageBitRate = 0;
 };
 
 }  // namespace audio

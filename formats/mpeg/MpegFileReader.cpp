@@ -216,7 +216,6 @@ bool MpegFileReader::DescribeFramedStream(FramedStreamInfo* info) const {
   if (xingGap_.found) ReadGapHeaderCounts(file(), xingFrameStart_, xingGap_.frameBytes, info);
   info->encoderDelay = xingGap_.encoderDelay;
   info->padding = xingGap_.padding;
-  info->averageBitRate = averageBitRate_;
   return true;
 }
 

@@ -48,6 +48,7 @@ class MpegFileReader : public FileReaderSource {
   // The figures of the stream that tools show, read from the frame headers
   // and the Xing/Info header.
   bool DescribeFramedStream(FramedStreamInfo* info) const override;
+  u32 CodedBitRate() const override { return averageBitRate_; }
 
   bool isSystemStream() const { return isSystemStream_; }
   // Samples of encoder delay and padding that are not audio; 0 without a
@@ -89,7 +90,7 @@ class MpegFileReader : public FileReaderSource {
   // The frame that holds the Xing/Info header is not part of the region.
   bool headerFrameSkipped_ = false;
   u32 xingFrameStart_ = 0;
-  // The audio bytes over the time they hold, in bit/s (DescribeFramedStream).
+  // The audio bytes over the time they hold, in bit/s (CodedBitRate).
   u32 averageBitRate_ = 0;
   ChannelBuffers frameBuffers_;
 };

@@ -64,8 +64,7 @@ ReadResult ReadMpeg(const Bytes& file, int descIndex = kMp3Desc,
   result.type = reader->sampleFormat;
   result.gap = reader->gapSamples();
   result.announced = reader->announcedFrames();
-  FramedStreamInfo layout;
-  if (reader->DescribeFramedStream(&layout)) result.averageBitRate = layout.averageBitRate;
+  result.averageBitRate = reader->CodedBitRate();
 
   for (int pass = 0; pass < 2; ++pass) {
     RecordingSink sink(static_cast<int>(result.channels));
