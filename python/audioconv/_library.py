@@ -1,6 +1,7 @@
 """Finds and loads the Audio library and declares the functions used."""
 
 import ctypes
+import glob
 import os
 import sys
 import threading
@@ -144,6 +145,13 @@ def _candidates():
         return [named], True
     here = os.path.dirname(os.path.abspath(__file__))
     paths = [os.path.join(here, name) for name in _NAMES]
+    # Installed into a prefix (PREFIX/lib/python3/dist-packages/audioconv),
+    # the library lies in that prefix's library folder or its multiarch
+    # folder, which the system's loader need not search.
+    prefix_lib = os.path.dirname(os.path.dirname(os.path.dirname(here)))
+    for name in _NAMES:
+        paths.append(os.path.join(prefix_lib, name))
+        paths.extend(sorted(glob.glob(os.path.join(glob.escape(prefix_lib), "*", name))))
     paths = [path for path in paths if os.path.exists(path)]
     return paths + list(_NAMES), False
 

@@ -81,6 +81,33 @@ def test_the_library_beside_the_installed_package_is_found(venv, media, tmp_path
             os.remove(path)
 
 
+@pytest.mark.skipif(sys.platform == "win32", reason="a Unix install layout")
+def test_a_prefix_install_finds_the_library_of_its_prefix(media, tmp_path):
+    """Installed into a prefix (cmake --install --prefix P), the package lies
+    in P/lib/python3/dist-packages and the library in P/lib's multiarch
+    folder, which the system's loader does not search: the package finds
+    it there without a variable."""
+    prefix = tmp_path / "prefix"
+    package = prefix / "lib" / "python3" / "dist-packages"
+    here = os.path.dirname(os.path.dirname(os.path.abspath(audioconv.__file__)))
+    shutil.copytree(os.path.join(here, "audioconv"), package / "audioconv",
+                    ignore=shutil.ignore_patterns("*.so*", "*.dll", "__pycache__"))
+    folder = prefix / "lib" / "x86_64-linux-gnu"
+    folder.mkdir(parents=True)
+    shutil.copy(os.path.realpath(audioconv.library_path()), folder / "libAudio.so.1")
+    environment = _clean_environment()
+    environment["PYTHONPATH"] = os.fspath(package)
+    script = ("import audioconv, sys; d, r = audioconv.read(sys.argv[1]); "
+              "print(audioconv.library_path()); print(d.shape[0], r)")
+    result = subprocess.run([sys.executable, "-c", script, os.fspath(media["mp3"])],
+                            capture_output=True, text=True, env=environment, cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    path, shape = result.stdout.splitlines()
+    assert os.path.realpath(path) == os.path.realpath(folder / "libAudio.so.1")
+    expected, rate = audioconv.read(media["mp3"])
+    assert shape == "%d %d" % (len(expected), rate)
+
+
 def test_the_system_library_is_found_by_its_name(media, tmp_path):
     """No library beside the package and no variable: the loader's search by
     name (the installed libAudio.so.1 of the system's library folder; here a
