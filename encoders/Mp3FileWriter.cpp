@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/File.h"
+#include "platform/LibraryScratchFile.h"
 #include "platform/PathEncoding.h"
 
 namespace audio {
@@ -42,6 +43,10 @@ bool WriteAt(platform::FileHandle file, u64 offset, const u8* data, u32 size) {
 ResultCode Mp3FileWriter::CompleteFile() {
   // A stream goes out as it is encoded: nothing to rewrite.
   if (streaming()) return kOk;
+  std::string narrowPath;
+  if (!platform::NarrowPathForLibraries(path_.get(), &narrowPath)) {
+    return CompleteThroughScratch();
+  }
   // The library writes its header over the start of the file, where it takes
   // the first frame to be. With a tag in front, a copy of the frame goes
   // there for the rewrite, and the tag and the rewritten frame go back to
@@ -63,9 +68,7 @@ ResultCode Mp3FileWriter::CompleteFile() {
   const ResultCode closed = CloseFile();
   if (Failed(closed)) return closed;
   bool rewritten = false;
-  // The library opens the file by name with its narrow-character calls.
-  const ResultCode header =
-      encoder_.WriteVbrHeader(platform::NarrowPathForLibraries(path_.get()).c_str(), &rewritten);
+  const ResultCode header = encoder_.WriteVbrHeader(narrowPath.c_str(), &rewritten);
   if (tagBytes > 0) {
     // Put back whatever the library did.
     platform::ScopedFile file(platform::OpenFileForUpdate(path_.get()));
@@ -84,6 +87,40 @@ ResultCode Mp3FileWriter::CompleteFile() {
   // without flushing.
   if (rewritten && OutputSync() && !platform::SyncFileAt(path_.get())) return kCantWriteFile;
   return kOk;
+}
+
+ResultCode Mp3FileWriter::CompleteThroughScratch() {
+  // The library can only open files by narrow names, and this one has none:
+  // it rewrites a copy of the first frame in a file with a plain name, and
+  // the rewritten frame goes back in place through our own handle.
+  const u32 tagBytes = static_cast<u32>(tagHead().size());
+  u8 frame[kFirstFrameRoom];
+  int readError = 0;
+  const u32 frameBytes = platform::ReadAt(file(), tagBytes, frame, sizeof frame, &readError);
+  if (readError != 0) return kCantWriteFile;
+  // No frame at all: nothing to rewrite.
+  if (frameBytes == 0) return CloseFile();
+  const platform::LibraryScratchFile scratch;
+  if (scratch.path().empty()) return kCantWriteFile;
+  {
+    platform::ScopedFile copy(platform::OpenFileForUpdate(scratch.path().c_str()));
+    if (!copy.IsOpen() || !WriteAt(copy.Get(), 0, frame, frameBytes) ||
+        !platform::FileClose(copy.Release())) {
+      return kCantWriteFile;
+    }
+  }
+  bool rewritten = false;
+  const ResultCode header = encoder_.WriteVbrHeader(scratch.path().c_str(), &rewritten);
+  if (Failed(header)) return header;
+  if (rewritten) {
+    platform::ScopedFile copy(platform::OpenFileForReading(scratch.path().c_str()));
+    if (!copy.IsOpen() ||
+        platform::ReadAt(copy.Get(), 0, frame, frameBytes, &readError) != frameBytes ||
+        !WriteAt(file(), tagBytes, frame, frameBytes)) {
+      return kCantWriteFile;
+    }
+  }
+  return CloseFile();
 }
 
 }  // namespace audio

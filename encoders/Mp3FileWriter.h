@@ -27,6 +27,9 @@ class Mp3FileWriter : public EncoderFileWriter {
   ResultCode CompleteFile() override;
 
  private:
+  // CompleteFile for a path the library cannot open by a narrow name.
+  ResultCode CompleteThroughScratch();
+
   BladeEncoder encoder_;
   std::unique_ptr<char[]> path_;
 };

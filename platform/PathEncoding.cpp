@@ -1,5 +1,7 @@
 #include "platform/PathEncoding.h"
 
+#include <atomic>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -8,6 +10,15 @@ namespace audio::platform {
 namespace {
 
 thread_local bool utf8Paths = false;
+// Process-wide: a writer may finish its file on a thread of its own.
+std::atomic<bool> noNarrowNames{false};
+
+bool IsPlainAscii(const char* path) {
+  for (const char* c = path; *c != '\0'; ++c) {
+    if (static_cast<unsigned char>(*c) >= 0x80) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -23,35 +34,43 @@ ScopedUtf8Paths::~ScopedUtf8Paths() {
   utf8Paths = previous_;
 }
 
+ScopedNoNarrowNames::ScopedNoNarrowNames() : previous_(noNarrowNames.exchange(true)) {}
+
+ScopedNoNarrowNames::~ScopedNoNarrowNames() {
+  noNarrowNames = previous_;
+}
+
 #ifndef _WIN32
-std::string NarrowPathForLibraries(const char* path) {
-  return path != nullptr ? path : "";
+bool NarrowPathForLibraries(const char* path, std::string* narrow) {
+  *narrow = path != nullptr ? path : "";
+  return !noNarrowNames || IsPlainAscii(narrow->c_str());
 }
 #else
-std::string NarrowPathForLibraries(const char* path) {
-  if (path == nullptr) return {};
-  bool plain = true;
-  for (const char* c = path; *c != '\0'; ++c)
-    plain = plain && static_cast<unsigned char>(*c) < 0x80;
-  if (!utf8Paths || plain) return path;
+bool NarrowPathForLibraries(const char* path, std::string* narrow) {
+  *narrow = path != nullptr ? path : "";
+  const bool plain = IsPlainAscii(narrow->c_str());
+  if (noNarrowNames) return plain;
+  // A process whose code page is UTF-8 spells every name as it is.
+  if (!utf8Paths || plain || ::GetACP() == CP_UTF8) return true;
   const std::wstring wide = WidePath(path);
-  if (wide.empty()) return path;
+  if (wide.empty()) return false;
   const DWORD length = ::GetShortPathNameW(wide.c_str(), nullptr, 0);
-  if (length == 0) return path;
+  if (length == 0) return false;
   std::wstring shortName(length, L'\0');
   const DWORD written = ::GetShortPathNameW(wide.c_str(), &shortName[0], length);
-  if (written == 0 || written >= length) return path;
+  if (written == 0 || written >= length) return false;
   shortName.resize(written);
   // Only a name the ANSI code page spells exactly helps.
   BOOL lossy = FALSE;
   const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortName.c_str(), -1,
                                          nullptr, 0, nullptr, &lossy);
-  if (size <= 0 || lossy) return path;
-  std::string narrow(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortName.c_str(), -1, &narrow[0], size,
+  if (size <= 0 || lossy) return false;
+  std::string converted(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortName.c_str(), -1, &converted[0], size,
                         nullptr, &lossy);
-  narrow.resize(static_cast<size_t>(size - 1));
-  return narrow;
+  converted.resize(static_cast<size_t>(size - 1));
+  *narrow = converted;
+  return true;
 }
 
 std::wstring WidePath(const char* path) {

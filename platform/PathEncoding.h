@@ -27,12 +27,27 @@ class ScopedUtf8Paths {
   bool previous_;
 };
 
+// For tests: while alive, a path of any thread that is not plain ASCII has
+// no narrow name for outside libraries, as on a Windows volume without short
+// names, so that the way around it runs on every platform.
+class ScopedNoNarrowNames {
+ public:
+  ScopedNoNarrowNames();
+  ~ScopedNoNarrowNames();
+  ScopedNoNarrowNames(const ScopedNoNarrowNames&) = delete;
+  ScopedNoNarrowNames& operator=(const ScopedNoNarrowNames&) = delete;
+
+ private:
+  bool previous_;
+};
+
 // A path an outside library can open with its narrow-character calls (an
 // encoder library that rewrites the finished file): the path itself, except
 // for a UTF-8 path on Windows that the ANSI code page cannot spell, which
-// becomes the file's short name where the volume keeps one. The file must
-// exist.
-std::string NarrowPathForLibraries(const char* path);
+// becomes the file's short name where the volume keeps one. False when
+// there is no such name (no short names, or one the code page cannot spell
+// either). The file must exist.
+[[nodiscard]] bool NarrowPathForLibraries(const char* path, std::string* narrow);
 
 #ifdef _WIN32
 // The wide form of `path` as this thread's encoding reads it; empty when it

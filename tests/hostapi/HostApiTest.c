@@ -33,21 +33,21 @@ static int failures = 0;
 static const char* audioconv = NULL;
 static const char* vectors = NULL;
 
-#define CHECK(cond)                                                        \
-  do {                                                                     \
-    if (!(cond)) {                                                         \
+#define CHECK(cond)                                                      \
+  do {                                                                   \
+    if (!(cond)) {                                                       \
       fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                          \
-    }                                                                      \
+      ++failures;                                                        \
+    }                                                                    \
   } while (0)
-#define CHECK_CODE(expr, expected)                                                       \
-  do {                                                                                   \
-    const int got_ = (expr);                                                             \
-    if (got_ != (expected)) {                                                            \
-      fprintf(stderr, "%s:%d: %s gave 0x%08X, expected 0x%08X\n", __FILE__, __LINE__, \
-              #expr, (unsigned)got_, (unsigned)(expected));                              \
-      ++failures;                                                                        \
-    }                                                                                    \
+#define CHECK_CODE(expr, expected)                                                           \
+  do {                                                                                       \
+    const int got_ = (expr);                                                                 \
+    if (got_ != (expected)) {                                                                \
+      fprintf(stderr, "%s:%d: %s gave 0x%08X, expected 0x%08X\n", __FILE__, __LINE__, #expr, \
+              (unsigned)got_, (unsigned)(expected));                                         \
+      ++failures;                                                                            \
+    }                                                                                        \
   } while (0)
 
 /* ---- files ---- */
@@ -153,8 +153,8 @@ static int CountEntries(const char* folder) {
 static const unsigned char* DataChunk(const unsigned char* file, long size, long* length) {
   long at = 12;
   while (at + 8 <= size) {
-    const long chunk = (long)file[at + 4] | ((long)file[at + 5] << 8) |
-                       ((long)file[at + 6] << 16) | ((long)file[at + 7] << 24);
+    const long chunk = (long)file[at + 4] | ((long)file[at + 5] << 8) | ((long)file[at + 6] << 16) |
+                       ((long)file[at + 7] << 24);
     if (memcmp(file + at, "data", 4) == 0) {
       *length = chunk;
       return file + at + 8;
@@ -453,8 +453,8 @@ static void TestWriterRoundTrip(void) {
   static const struct {
     const char* path;
     const char* format;
-    int exact;        /* the samples come back as written */
-    const char* tag;  /* the tag the format stores */
+    int exact;       /* the samples come back as written */
+    const char* tag; /* the tag the format stores */
   } cases[] = {
       {"round.wav", "Float 32-bit", 1, "title"},
       {"round.au", "Float 32-bit", 1, "comment"},
@@ -658,33 +658,58 @@ static void TestUtf8Names(void) {
   CHECK_CODE(audioCloseWriter(writer), 0);
   CHECK(Exists(written));
 
-  /* The encoder libraries write under such names too, and the files read
-   * back. The MP3 library's header rewrite takes a narrow name: on Windows
-   * only a process whose ANSI code page is UTF-8 (audioconv.exe's manifest)
-   * or a volume with short names gives it one, so the MP3 name is tried
-   * where names are UTF-8 bytes anyway. */
+  /* The encoder libraries write under such names too, byte for byte as
+   * under a plain name, and the files read back. The MP3 library rewrites
+   * its header through a narrow name, which a host without the UTF-8 code
+   * page on a volume without short names does not have: the library then
+   * works on a copy of the frame, and the bytes are the same. */
   {
-    static const char* const encoded[] = {
-#if !defined(_WIN32)
-        "Gr\xc3\xbc\xc3\x9f"
-        "e \xe6\x97\xa5\xe6\x9c\xac.mp3",
-#endif
-        "\xe2\x82\xac-\xe3\x81\x82.mp2"};
+    static const struct {
+      const char* name;
+      const char* plain;
+      const char* title; /* set on a writer handle: a tag in front */
+    } encoded[] = {
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e \xe6\x97\xa5\xe6\x9c\xac.mp3",
+         "plain.mp3", NULL},
+        {"\xe2\x82\xac-\xe3\x81\x82.mp2", "plain.mp2", NULL},
+        {"\xe6\x97\xa5\xe6\x9c\xac-\xd0\x96 tagged.mp3", "plain tagged.mp3",
+         "\xe6\x97\xa5\xe6\x9c\xac"},
+    };
     size_t i;
     for (i = 0; i < sizeof encoded / sizeof encoded[0]; ++i) {
       AudioInfo info;
-      if (!CanWrite(encoded[i])) continue;
-      Remove(encoded[i]);
-      CHECK_CODE(audioConvert("in.wav", encoded[i], NULL), 0);
-      CHECK(Exists(encoded[i]));
+      int pass;
+      if (!CanWrite(encoded[i].name)) continue;
+      for (pass = 0; pass < 2; ++pass) {
+        const char* path = pass == 0 ? encoded[i].name : encoded[i].plain;
+        Remove(path);
+        if (encoded[i].title == NULL) {
+          CHECK_CODE(audioConvert("in.wav", path, NULL), 0);
+        } else {
+          writer = NULL;
+          CHECK_CODE(audioOpenWriter(path, 44100, 2, NULL, &writer), 0);
+          if (writer == NULL) continue;
+          CHECK_CODE(audioSetTag(writer, "title", encoded[i].title), 0);
+          CHECK(audioWriteFloat(writer, samples, 256) == 256);
+          CHECK_CODE(audioCloseWriter(writer), 0);
+        }
+        CHECK(Exists(path));
+      }
+      CHECK(SameFiles(encoded[i].name, encoded[i].plain));
       reader = NULL;
-      CHECK_CODE(audioOpenReader(encoded[i], NULL, &reader), 0);
+      CHECK_CODE(audioOpenReader(encoded[i].name, NULL, &reader), 0);
       if (reader == NULL) continue;
       memset(&info, 0, sizeof info);
       info.size = (int)sizeof info;
       CHECK_CODE(audioGetInfo(reader, &info), 0);
       CHECK(info.channels == 2 && info.rate == 44100);
       CHECK(audioReadFloat(reader, samples, 256) == 256);
+      if (encoded[i].title != NULL) {
+        char title[64];
+        CHECK(audioGetTag(reader, "title", title, (int)sizeof title) > 0 &&
+              strcmp(title, encoded[i].title) == 0);
+      }
       audioCloseReader(reader);
     }
   }
