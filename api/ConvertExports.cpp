@@ -69,7 +69,7 @@ ResultCode Convert(const char* inPath, const char* outPath, const AudioOptions* 
   result = RunConversion(LibraryRegistry(), request, &hooks, &details);
   if (Succeeded(result) && progress.callback != nullptr) result = FinishProgress(&progress);
   if (Succeeded(result)) {
-    if (!target.Commit(&reason)) return Fail(kCantCreateFile, reason);
+    if (!target.Commit(true, &reason)) return Fail(kCantCreateFile, reason);
     return result;
   }
   target.Discard();

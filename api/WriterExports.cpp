@@ -191,7 +191,7 @@ AUDIO_EXPORT int AUDIO_CALL audioCloseWriter(AudioWriter* writer) {
   handle->Stop(true);
   std::string reason;
   if (audio::Succeeded(result)) {
-    if (!handle->target.Commit(&reason)) return audio::Fail(audio::kCantCreateFile, reason);
+    if (!handle->target.Commit(true, &reason)) return audio::Fail(audio::kCantCreateFile, reason);
     return result;
   }
   handle->target.Discard();

@@ -12,16 +12,22 @@
 #include "cli/Collection.h"
 #include "cli/Conversion.h"
 #include "cli/KeptQuality.h"
-#include "cli/OutputFile.h"
 #include "cli/Report.h"
 #include "cli/Resume.h"
 #include "cli/SubFormats.h"
 #include "cli/TempName.h"
 #include "platform/FileIdentity.h"
+#include "platform/PathQueries.h"
 #include "platform/Thread.h"
 #include "platform/UsableCores.h"
 
 namespace audio::cli {
+
+using platform::ComparablePath;
+using platform::IsFolderSeparator;
+using platform::MakeFolders;
+using platform::PathExists;
+
 namespace {
 
 struct Job {

@@ -2,10 +2,13 @@
 
 #include "cli/Batch.h"
 #include "cli/InputList.h"
-#include "cli/OutputFile.h"
 #include "platform/Folder.h"
+#include "platform/PathQueries.h"
 
 namespace audio::cli {
+
+using platform::IsFolderSeparator;
+
 namespace {
 
 bool IsAbsolute(const std::string& path) {

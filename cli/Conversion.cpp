@@ -10,7 +10,6 @@
 #include "api/FailureReason.h"
 #include "api/LibraryRegistry.h"
 #include "cli/Info.h"
-#include "cli/OutputFile.h"
 #include "cli/Progress.h"
 #include "cli/StandardStreams.h"
 #include "cli/SubFormats.h"
@@ -18,8 +17,17 @@
 #include "core/Quantizer.h"
 #include "platform/FileIdentity.h"
 #include "platform/Module.h"
+#include "platform/PathQueries.h"
+#include "platform/TempOutput.h"
 
 namespace audio::cli {
+
+using platform::IsFolder;
+using platform::NotARegularFile;
+using platform::PathExists;
+using platform::TempOutput;
+using platform::WhyCannotRead;
+
 namespace {
 
 std::string NoWriterReason(const std::string& output) {
@@ -114,7 +122,7 @@ void ExplainFailure(const Options& options, const std::string& input, const std:
 // --verbose and what is known beyond the code becomes the reason.
 void ConvertThroughPlanner(const Options& options, const std::string& input,
                            const std::string& output, std::FILE* progressOut,
-                           bool progressImmediate, OutputFile* target, ConversionResult* result) {
+                           bool progressImmediate, TempOutput* target, ConversionResult* result) {
   // "-": the standard output, of the type --ext or --to names.
   const bool toStream = IsStandardStream(output);
   const std::string typeName = toStream ? StreamTypeName(options) : output;
@@ -200,7 +208,7 @@ ConversionResult ConvertFile(const Options& options, const std::string& input,
                              const std::string& output, std::FILE* progressOut,
                              bool progressImmediate) {
   ConversionResult result;
-  OutputFile target;
+  TempOutput target;
 
   // A FIFO or a device would block the library's open or never end.
   result.reason = NotARegularFile(input);

@@ -9,12 +9,16 @@
 #include "api/LibraryRegistry.h"
 #include "cli/Conversion.h"
 #include "cli/MpegInfo.h"
-#include "cli/OutputFile.h"
 #include "cli/StandardStreams.h"
 #include "cli/Text.h"
 #include "core/FileReaderSource.h"
+#include "platform/PathQueries.h"
 
 namespace audio::cli {
+
+using platform::NotARegularFile;
+using platform::WhyCannotRead;
+
 namespace {
 
 // A reader opened on one input; the failure and its reason otherwise.

@@ -7,13 +7,16 @@
 
 #include "api/LibraryRegistry.h"
 #include "api/WriterChoice.h"
-#include "cli/OutputFile.h"
 #include "cli/SubFormats.h"
 #include "core/FileReaderSource.h"
 #include "core/FileWriterSink.h"
 #include "core/SampleFormat.h"
+#include "platform/PathQueries.h"
 
 namespace audio::cli {
+
+using platform::NotARegularFile;
+
 namespace {
 
 // Below this rate MPEG audio is MPEG-2 or 2.5, whose bit rates stop at 160

@@ -10,14 +10,17 @@
 #include "cli/Formats.h"
 #include "cli/Info.h"
 #include "cli/KeptQuality.h"
-#include "cli/OutputFile.h"
 #include "cli/StandardStreams.h"
 #include "cli/SubFormats.h"
 #include "core/FileWriterSink.h"
 #include "core/Quantizer.h"
 #include "platform/Console.h"
+#include "platform/InterruptCleanup.h"
 
 namespace audio::cli {
+
+using platform::InstallInterruptCleanup;
+
 namespace {
 
 bool StderrIsTerminal() {

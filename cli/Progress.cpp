@@ -1,8 +1,11 @@
 #include "cli/Progress.h"
 
-#include "cli/OutputFile.h"
+#include "platform/InterruptCleanup.h"
 
 namespace audio::cli {
+
+using platform::Interrupted;
+
 namespace {
 
 // Redrawing more often than this only costs terminal output.

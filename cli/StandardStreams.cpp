@@ -10,8 +10,11 @@
 #include "core/FileReaderSource.h"
 #include "core/FormatRegistry.h"
 #include "core/TagIndex.h"
+#include "platform/PathQueries.h"
 
 namespace audio::cli {
+
+using platform::IsFolderSeparator;
 
 bool IsStandardStream(const std::string& path) {
   return path == "-";

@@ -7,16 +7,18 @@
 #include <string>
 
 #include "cli/CommandLine.h"
-#include "cli/OutputFile.h"
 #include "cli/Progress.h"
 #include "platform/File.h"
 #include "platform/StandardStreams.h"
+#include "platform/TempOutput.h"
 
 namespace audio {
 class FileReaderSource;
 }
 
 namespace audio::cli {
+
+using platform::TempOutput;
 
 using platform::DuplicateStandardOutput;
 using platform::ReadStandardInput;
@@ -51,7 +53,7 @@ class SpooledInput {
   void Unname(FileReaderSource* reader) const;
 
  private:
-  OutputFile file_;
+  TempOutput file_;
 };
 
 // The title a reader takes from the spool's path: its name without the last

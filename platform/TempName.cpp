@@ -1,5 +1,7 @@
 #include "platform/TempName.h"
 
+#include "platform/PathQueries.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -12,13 +14,6 @@ namespace {
 constexpr char kMarker[] = "audioconv-";
 constexpr size_t kMarkerLength = sizeof kMarker - 1;
 constexpr size_t kMaxHostTag = 32;
-
-bool IsFolderSeparator(char c) {
-#ifdef _WIN32
-  if (c == '\\') return true;
-#endif
-  return c == '/';
-}
 
 bool AllDigits(const std::string& text) {
   if (text.empty() || text.size() > 10) return false;

@@ -9,11 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/InterruptCleanup.h"
 #include "platform/TempName.h"
 #include "platform/TempOutput.h"
 
 namespace audio::platform {
 namespace {
+
+std::string ErrnoText(int error) {
+  return std::strerror(error);
+}
 
 // The file a symbolic link finally names, so that the link stays a link and
 // the file it points to is the one replaced.
@@ -31,12 +36,14 @@ TempOutput::~TempOutput() {
   Discard();
 }
 
-bool TempOutput::Create(const std::string& target, std::string* reason) {
+bool TempOutput::Create(const std::string& target, std::string* reason, bool followLink) {
   Discard();
-  target_ = ResolveTarget(target);
+  target_ = followLink ? ResolveTarget(target) : target;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =
         TempNameFor(target_, LocalHostTag(), static_cast<unsigned>(::getpid()), attempt);
+    // Registered before it exists, so that no interrupt can leave it behind.
+    const int slot = RegisterTemporaryFile(candidate);
     int fd;
     do {
       fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -44,33 +51,64 @@ bool TempOutput::Create(const std::string& target, std::string* reason) {
     if (fd >= 0) {
       ::close(fd);
       temp_ = candidate;
+      slot_ = slot;
       return true;
     }
-    if (errno != EEXIST) {
-      *reason = std::strerror(errno);
+    const int error = errno;
+    UnregisterTemporaryFile(slot);
+    if (error != EEXIST) {
+      *reason = ErrnoText(error);
       return false;
     }
   }
-  *reason = std::strerror(EEXIST);
+  *reason = ErrnoText(EEXIST);
   return false;
 }
 
-bool TempOutput::Commit(std::string* reason) {
+bool TempOutput::Commit(bool replace, std::string* reason) {
   if (temp_.empty()) return false;
+  // Looked at without following a link: a link that is left here (not
+  // followed) is replaced itself, and lends no permissions.
   struct stat existing;
-  if (::stat(target_.c_str(), &existing) == 0) ::chmod(temp_.c_str(), existing.st_mode & 07777);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    *reason = std::strerror(errno);
+  if (::lstat(target_.c_str(), &existing) == 0) {
+    if (!replace) {
+      *reason = ErrnoText(EEXIST);
+      Discard();
+      return false;
+    }
+    // The replacement keeps the permissions of the file it replaces.
+    if (S_ISREG(existing.st_mode)) ::chmod(temp_.c_str(), existing.st_mode & 07777);
+  }
+  bool moved;
+  if (replace) {
+    moved = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  } else {
+    // A hard link fails when the name exists, so a file that appeared in the
+    // meantime is still not replaced; file systems without hard links fall
+    // back to the check above.
+    moved = ::link(temp_.c_str(), target_.c_str()) == 0;
+    if (moved) {
+      ::unlink(temp_.c_str());
+    } else if (errno != EEXIST) {
+      moved = ::rename(temp_.c_str(), target_.c_str()) == 0;
+    }
+  }
+  if (!moved) {
+    *reason = ErrnoText(errno);
     Discard();
     return false;
   }
   temp_.clear();
+  UnregisterTemporaryFile(slot_);
+  slot_ = -1;
   return true;
 }
 
 void TempOutput::Discard() {
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+  UnregisterTemporaryFile(slot_);
+  slot_ = -1;
 }
 
 }  // namespace audio::platform

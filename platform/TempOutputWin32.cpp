@@ -16,16 +16,16 @@ std::string ErrorText(DWORD error) {
   return text;
 }
 
-bool MoveReplacing(const std::string& from, const std::string& to) {
-  constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (!PathsAreUtf8()) return ::MoveFileExA(from.c_str(), to.c_str(), kFlags) != FALSE;
+bool Move(const std::string& from, const std::string& to, bool replace) {
+  const DWORD flags = (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH;
+  if (!PathsAreUtf8()) return ::MoveFileExA(from.c_str(), to.c_str(), flags) != FALSE;
   const std::wstring wideFrom = WidePath(from.c_str());
   const std::wstring wideTo = WidePath(to.c_str());
   if (wideFrom.empty() || wideTo.empty()) {
     ::SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), kFlags) != FALSE;
+  return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), flags) != FALSE;
 }
 
 void Remove(const std::string& path) {
@@ -43,7 +43,9 @@ TempOutput::~TempOutput() {
   Discard();
 }
 
-bool TempOutput::Create(const std::string& target, std::string* reason) {
+// Windows keeps no links to follow here, and an open file cannot be removed
+// by an interrupt handler: each conversion removes its own on the way out.
+bool TempOutput::Create(const std::string& target, std::string* reason, bool /*followLink*/) {
   Discard();
   target_ = target;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -66,9 +68,9 @@ bool TempOutput::Create(const std::string& target, std::string* reason) {
   return false;
 }
 
-bool TempOutput::Commit(std::string* reason) {
+bool TempOutput::Commit(bool replace, std::string* reason) {
   if (temp_.empty()) return false;
-  if (!MoveReplacing(temp_, target_)) {
+  if (!Move(temp_, target_, replace)) {
     *reason = ErrorText(::GetLastError());
     Discard();
     return false;
