@@ -43,10 +43,10 @@ double KernelDotBaseline(const double* kernel, const float* x, int count) {
 }
 
 // The SSE2 form already runs four chains of additions for one product.
-void KernelDot2Baseline(const double* kernelA, const float* xA, const double* kernelB,
-                        const float* xB, int count, double* out) {
-  out[0] = KernelDotBaseline(kernelA, xA, count);
-  out[1] = KernelDotBaseline(kernelB, xB, count);
+void KernelDot2Baseline(const double* kernelA, const float* xA, int countA, const double* kernelB,
+                        const float* xB, int countB, double* out) {
+  out[0] = KernelDotBaseline(kernelA, xA, countA);
+  out[1] = KernelDotBaseline(kernelB, xB, countB);
 }
 
 }  // namespace kernels

@@ -16,12 +16,13 @@ struct ResamplerKernelTable {
   // k mod 8 combined as ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)),
   // then the remaining terms in order.
   KernelDotFunction kernelDot;
-  // Two such dot products of the same length at once (two channels, or two
-  // frames of one): out[0] of kernelA and xA, out[1] of kernelB and xB, each
-  // exactly kernelDot's value. Their additions are independent, so they run
-  // side by side where one product alone waits on its own sums.
-  void (*kernelDot2)(const double* kernelA, const float* xA, const double* kernelB, const float* xB,
-                     int count, double* out);
+  // Two such dot products at once (two channels, or two frames of one):
+  // out[0] of kernelA and xA over countA terms, out[1] of kernelB and xB
+  // over countB, each exactly kernelDot's value. Their additions are
+  // independent, so they run side by side where one product alone waits on
+  // its own sums.
+  void (*kernelDot2)(const double* kernelA, const float* xA, int countA, const double* kernelB,
+                     const float* xB, int countB, double* out);
 };
 
 // The table of `set` (or of the widest set this processor runs below it).
@@ -43,8 +44,8 @@ inline double KernelDotSse2(const double* kernel, const float* x, int count) {
 namespace kernels {
 
 double KernelDotBaseline(const double* kernel, const float* x, int count);
-void KernelDot2Baseline(const double* kernelA, const float* xA, const double* kernelB,
-                        const float* xB, int count, double* out);
+void KernelDot2Baseline(const double* kernelA, const float* xA, int countA, const double* kernelB,
+                        const float* xB, int countB, double* out);
 
 #if AUDIO_AVX_DISPATCH
 // Puts the forms of `set` into `table`, over those of the set below it

@@ -28,35 +28,47 @@ AUDIO_TARGET_AVX double KernelDotAvx(const double* kernel, const float* x, int c
   return total;
 }
 
-// Two products as KernelDotAvx computes each, interleaved: four chains of
-// additions instead of two.
-AUDIO_TARGET_AVX void KernelDot2Avx(const double* kernelA, const float* xA, const double* kernelB,
-                                    const float* xB, int count, double* out) {
+// Eight more terms of one product into its two partial-sum registers.
+AUDIO_TARGET_AVX inline void AddBlock(const double* kernel, const float* x, __m256d* low,
+                                      __m256d* high) {
+  *low =
+      _mm256_add_pd(*low, _mm256_mul_pd(_mm256_loadu_pd(kernel), _mm256_cvtps_pd(_mm_loadu_ps(x))));
+  *high = _mm256_add_pd(
+      *high, _mm256_mul_pd(_mm256_loadu_pd(kernel + 4), _mm256_cvtps_pd(_mm_loadu_ps(x + 4))));
+}
+
+// KernelDotAvx's combination of the partial sums and its remaining terms.
+AUDIO_TARGET_AVX inline double Finish(__m256d low, __m256d high, const double* kernel,
+                                      const float* x, int from, int count) {
+  const __m256d pairs = _mm256_add_pd(low, high);
+  const __m128d sum = _mm_add_pd(_mm256_castpd256_pd128(pairs), _mm256_extractf128_pd(pairs, 1));
+  double total = _mm_cvtsd_f64(sum) + _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+  for (int k = from; k < count; ++k) total += kernel[k] * static_cast<double>(x[k]);
+  return total;
+}
+
+// Two products as KernelDotAvx computes each, interleaved while both have
+// blocks of eight left: four chains of additions instead of two. The longer
+// one finishes its blocks alone.
+AUDIO_TARGET_AVX void KernelDot2Avx(const double* kernelA, const float* xA, int countA,
+                                    const double* kernelB, const float* xB, int countB,
+                                    double* out) {
   __m256d lowA = _mm256_setzero_pd();
   __m256d highA = _mm256_setzero_pd();
   __m256d lowB = _mm256_setzero_pd();
   __m256d highB = _mm256_setzero_pd();
+  const int blocksA = countA / 8 * 8;
+  const int blocksB = countB / 8 * 8;
+  const int both = blocksA < blocksB ? blocksA : blocksB;
   int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    lowA = _mm256_add_pd(
-        lowA, _mm256_mul_pd(_mm256_loadu_pd(kernelA + k), _mm256_cvtps_pd(_mm_loadu_ps(xA + k))));
-    lowB = _mm256_add_pd(
-        lowB, _mm256_mul_pd(_mm256_loadu_pd(kernelB + k), _mm256_cvtps_pd(_mm_loadu_ps(xB + k))));
-    highA = _mm256_add_pd(highA, _mm256_mul_pd(_mm256_loadu_pd(kernelA + k + 4),
-                                               _mm256_cvtps_pd(_mm_loadu_ps(xA + k + 4))));
-    highB = _mm256_add_pd(highB, _mm256_mul_pd(_mm256_loadu_pd(kernelB + k + 4),
-                                               _mm256_cvtps_pd(_mm_loadu_ps(xB + k + 4))));
+  for (; k < both; k += 8) {
+    AddBlock(kernelA + k, xA + k, &lowA, &highA);
+    AddBlock(kernelB + k, xB + k, &lowB, &highB);
   }
-  const __m256d pairsA = _mm256_add_pd(lowA, highA);
-  const __m256d pairsB = _mm256_add_pd(lowB, highB);
-  const __m128d sumA = _mm_add_pd(_mm256_castpd256_pd128(pairsA), _mm256_extractf128_pd(pairsA, 1));
-  const __m128d sumB = _mm_add_pd(_mm256_castpd256_pd128(pairsB), _mm256_extractf128_pd(pairsB, 1));
-  double totalA = _mm_cvtsd_f64(sumA) + _mm_cvtsd_f64(_mm_unpackhi_pd(sumA, sumA));
-  double totalB = _mm_cvtsd_f64(sumB) + _mm_cvtsd_f64(_mm_unpackhi_pd(sumB, sumB));
-  for (int j = k; j < count; ++j) totalA += kernelA[j] * static_cast<double>(xA[j]);
-  for (int j = k; j < count; ++j) totalB += kernelB[j] * static_cast<double>(xB[j]);
-  out[0] = totalA;
-  out[1] = totalB;
+  for (int j = k; j < blocksA; j += 8) AddBlock(kernelA + j, xA + j, &lowA, &highA);
+  for (int j = k; j < blocksB; j += 8) AddBlock(kernelB + j, xB + j, &lowB, &highB);
+  out[0] = Finish(lowA, highA, kernelA, xA, blocksA, countA);
+  out[1] = Finish(lowB, highB, kernelB, xB, blocksB, countB);
 }
 
 }  // namespace

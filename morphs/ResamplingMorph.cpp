@@ -314,16 +314,16 @@ ResultCode ResamplingMorph::ProduceFromCache(float* const* input, u32 start, u32
     const int length = phaseCounts_[2 * slot + 1];
     const u32 first = firstFrame(slot, position);
     // Dot products go in pairs where they can (two channels, or two frames
-    // of one channel with kernels of one length): each pair's sums run side
-    // by side, and every value is the one a single product gives.
+    // of one channel): each pair's sums run side by side, and every value
+    // is the one a single product gives.
     double pair[2];
     if (channels_ == 1) {
       u64 nextSlot = slot;
       u64 nextPosition = position;
       advance(&nextSlot, &nextPosition);
-      if (nextPosition < count && phaseCounts_[2 * nextSlot + 1] == length) {
-        dot2(kernel, input[0] + first, phaseWeights_.get() + nextSlot * stride,
-             input[0] + firstFrame(nextSlot, nextPosition), length, pair);
+      if (nextPosition < count) {
+        dot2(kernel, input[0] + first, length, phaseWeights_.get() + nextSlot * stride,
+             input[0] + firstFrame(nextSlot, nextPosition), phaseCounts_[2 * nextSlot + 1], pair);
         output_[0][produced_] = ClampSample(pair[0]);
         ResultCode result = CountFrame();
         if (Failed(result)) return result;
@@ -338,7 +338,7 @@ ResultCode ResamplingMorph::ProduceFromCache(float* const* input, u32 start, u32
     }
     int c = 0;
     for (; c + 2 <= channels_; c += 2) {
-      dot2(kernel, input[c] + first, kernel, input[c + 1] + first, length, pair);
+      dot2(kernel, input[c] + first, length, kernel, input[c + 1] + first, length, pair);
       output_[c][produced_] = ClampSample(pair[0]);
       output_[c + 1][produced_] = ClampSample(pair[1]);
     }

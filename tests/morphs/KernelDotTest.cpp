@@ -75,13 +75,19 @@ TEST(KernelDot, PairsGiveTheValuesOfSingleProducts) {
   for (const KernelSet set : {KernelSet::kBaseline, BestKernelSet()}) {
     const ResamplerKernelTable* table = &ResamplerKernels(set);
     for (int count = 0; count <= 300; count += (count < 20 ? 1 : 7)) {
-      double pair[2];
-      // Overlapping inputs, as two frames of one channel have.
-      table->kernelDot2(kernelA.data(), x.data() + 1, kernelB.data(), x.data() + 3, count, pair);
-      ASSERT_EQ(Bits(pair[0]), Bits(ReferenceDot(kernelA.data(), x.data() + 1, count)))
-          << KernelSetName(set) << " " << count;
-      ASSERT_EQ(Bits(pair[1]), Bits(ReferenceDot(kernelB.data(), x.data() + 3, count)))
-          << KernelSetName(set) << " " << count;
+      // Lengths apart by up to two blocks and a few terms either way, as
+      // two phases of one resampler have.
+      for (const int other : {count, count + 1, count - 3, count + 8, count - 9, count + 17}) {
+        if (other < 0 || other > 300) continue;
+        double pair[2];
+        // Overlapping inputs, as two frames of one channel have.
+        table->kernelDot2(kernelA.data(), x.data() + 1, count, kernelB.data(), x.data() + 3, other,
+                          pair);
+        ASSERT_EQ(Bits(pair[0]), Bits(ReferenceDot(kernelA.data(), x.data() + 1, count)))
+            << KernelSetName(set) << " " << count << " " << other;
+        ASSERT_EQ(Bits(pair[1]), Bits(ReferenceDot(kernelB.data(), x.data() + 3, other)))
+            << KernelSetName(set) << " " << count << " " << other;
+      }
     }
   }
 }
