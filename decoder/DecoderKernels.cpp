@@ -29,6 +29,29 @@ void SumWindowTapsBaseline(const double* const* rows, const double* d, double* s
   }
 }
 
+void WindowSlotBaseline(const double* const* rows, const double* d, float* out) {
+  double sums[32];
+  SumWindowTapsBaseline(rows, d, sums);
+  // Clipped to full scale, NaN to -1: min(1, sum) keeps a NaN, and
+  // max(that, -1) turns it into -1. SSE2's minpd and maxpd are exactly
+  // (a < b ? a : b) and (a > b ? a : b), so the vector form gives the bytes
+  // of the scalar one without its branches.
+#if defined(__SSE2__)
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d minusOne = _mm_set1_pd(-1.0);
+  for (int j = 0; j < 32; j += 4) {
+    const __m128d low = _mm_max_pd(_mm_min_pd(one, _mm_loadu_pd(sums + j)), minusOne);
+    const __m128d high = _mm_max_pd(_mm_min_pd(one, _mm_loadu_pd(sums + j + 2)), minusOne);
+    _mm_storeu_ps(out + j, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+  }
+#else
+  for (int j = 0; j < 32; ++j) {
+    const double upper = 1.0 < sums[j] ? 1.0 : sums[j];
+    out[j] = static_cast<float>(upper > -1.0 ? upper : -1.0);
+  }
+#endif
+}
+
 void SubbandDctBaseline(const double (*slots)[32], int count, double (*out)[32]) {
   const SubbandDctFactors& factors = SubbandDctFactors::Get();
   int t = 0;
@@ -73,14 +96,20 @@ void LongSubbandBaseline(const double (*dct18)[18], const double* in, const doub
   }
 }
 
+void LongSubbands4Baseline(const LongSubbandTables& tables, const double* in, double (*carry)[18],
+                           double (*rows)[32], int s) {
+  for (int l = 0; l < 4; ++l) {
+    LongSubbandBaseline(tables.dct18, in + 18 * l, tables.window[l & 1], carry[l], rows, s + l);
+  }
+}
+
 }  // namespace kernels
 
 namespace {
 
 constexpr DecoderKernelTable kBaseline = {
-    &kernels::SumWindowTapsBaseline,
-    &kernels::SubbandDctBaseline,
-    &kernels::LongSubbandBaseline,
+    &kernels::SumWindowTapsBaseline, &kernels::WindowSlotBaseline,    &kernels::SubbandDctBaseline,
+    &kernels::LongSubbandBaseline,   &kernels::LongSubbands4Baseline,
 };
 
 void Widen(KernelSet set, DecoderKernelTable* table) {

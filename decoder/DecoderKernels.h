@@ -9,10 +9,24 @@
 
 namespace audio {
 
+// The tables of the long blocks of one block type, for longSubbands4.
+struct LongSubbandTables {
+  const double (*dct18)[18];
+  // The window of even subbands and that of odd ones.
+  const double* window[2];
+  // The same values one subband per lane, for subbands s to s + 3 (s even):
+  // dctLanes[m][j][l] = dct18[m][j], windowLanes[k][l] = window[l & 1][k]
+  // with the sign of the y it multiplies folded in (negative for k >= 9).
+  const double (*dctLanes)[18][4];
+  const double (*windowLanes)[4];
+};
+
 struct DecoderKernelTable {
   // The synthesis window step of one slot: sums[j] = the sum over ascending
   // i < 16 of window[32 i + j] * rows[i][j], j < 32.
   void (*sumWindowTaps)(const double* const* rows, const double* window, double* sums);
+  // The same sums clipped to -1.0..+1.0 (NaN to -1), as floats into out.
+  void (*windowSlot)(const double* const* rows, const double* window, float* out);
 
   // The synthesis matrixing's 32-point DCT-II (decoder/SubbandDct.h) of
   // `count` time slots: out[t] from slots[t], each slot's values exactly
@@ -26,6 +40,12 @@ struct DecoderKernelTable {
   // and carry[r] = raw[18 + r] for r < 18.
   void (*longSubband)(const double (*dct18)[18], const double* in, const double* window,
                       double* carry, double (*rows)[32], int s);
+
+  // Subbands s to s + 3 (s even) of one long block type, each with the
+  // bits longSubband gives it: in = the values of subband s, carry =
+  // overlap[s].
+  void (*longSubbands4)(const LongSubbandTables& tables, const double* in, double (*carry)[18],
+                        double (*rows)[32], int s);
 };
 
 // The table of `set` (or of the widest set this processor runs below it).
@@ -38,9 +58,12 @@ namespace kernels {
 
 // The baseline forms: SSE2 on x86, plain C++ elsewhere.
 void SumWindowTapsBaseline(const double* const* rows, const double* window, double* sums);
+void WindowSlotBaseline(const double* const* rows, const double* window, float* out);
 void SubbandDctBaseline(const double (*slots)[32], int count, double (*out)[32]);
 void LongSubbandBaseline(const double (*dct18)[18], const double* in, const double* window,
                          double* carry, double (*rows)[32], int s);
+void LongSubbands4Baseline(const LongSubbandTables& tables, const double* in, double (*carry)[18],
+                           double (*rows)[32], int s);
 
 #if AUDIO_AVX_DISPATCH
 // Puts the forms of `set` into `table`, over those of the set below it

@@ -14,8 +14,10 @@ namespace {
 
 // All 32 window sums at once in eight registers: eight independent chains
 // of additions. Named registers rather than an array, which the compiler
-// would keep in memory, a store and a load on every addition's path.
-AUDIO_TARGET_AVX void SumWindowTapsAvx(const double* const* rows, const double* d, double* sums) {
+// would keep in memory, a store and a load on every addition's path; inlined,
+// so that the caller takes the sums from the registers.
+AUDIO_TARGET_AVX AUDIO_ALWAYS_INLINE void SumTaps(const double* const* rows, const double* d,
+                                                  __m256d* out) {
   __m256d s0 = _mm256_setzero_pd();
   __m256d s1 = _mm256_setzero_pd();
   __m256d s2 = _mm256_setzero_pd();
@@ -36,14 +38,33 @@ AUDIO_TARGET_AVX void SumWindowTapsAvx(const double* const* rows, const double* 
     s6 = _mm256_add_pd(s6, _mm256_mul_pd(_mm256_loadu_pd(w + 24), _mm256_loadu_pd(h + 24)));
     s7 = _mm256_add_pd(s7, _mm256_mul_pd(_mm256_loadu_pd(w + 28), _mm256_loadu_pd(h + 28)));
   }
-  _mm256_storeu_pd(sums, s0);
-  _mm256_storeu_pd(sums + 4, s1);
-  _mm256_storeu_pd(sums + 8, s2);
-  _mm256_storeu_pd(sums + 12, s3);
-  _mm256_storeu_pd(sums + 16, s4);
-  _mm256_storeu_pd(sums + 20, s5);
-  _mm256_storeu_pd(sums + 24, s6);
-  _mm256_storeu_pd(sums + 28, s7);
+  out[0] = s0;
+  out[1] = s1;
+  out[2] = s2;
+  out[3] = s3;
+  out[4] = s4;
+  out[5] = s5;
+  out[6] = s6;
+  out[7] = s7;
+}
+
+AUDIO_TARGET_AVX void SumWindowTapsAvx(const double* const* rows, const double* d, double* sums) {
+  __m256d s[8];
+  SumTaps(rows, d, s);
+  for (int k = 0; k < 8; ++k) _mm256_storeu_pd(sums + 4 * k, s[k]);
+}
+
+// The sums clipped and narrowed straight from the registers; vminpd and
+// vmaxpd choose as minpd and maxpd do, so NaN still becomes -1.
+AUDIO_TARGET_AVX void WindowSlotAvx(const double* const* rows, const double* d, float* out) {
+  __m256d s[8];
+  SumTaps(rows, d, s);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d minusOne = _mm256_set1_pd(-1.0);
+  for (int k = 0; k < 8; ++k) {
+    const __m256d clipped = _mm256_max_pd(_mm256_min_pd(one, s[k]), minusOne);
+    _mm_storeu_ps(out + 4 * k, _mm256_cvtpd_ps(clipped));
+  }
 }
 
 // Rows r[0..3] of a 4 x 4 block of doubles into its columns c[0..3].
@@ -174,13 +195,116 @@ AUDIO_TARGET_AVX void LongSubbandAvx(const double (*dct18)[18], const double* in
   carry[17] = raw35;
 }
 
+// Lanes 0 and 1 of a, b, c, d (each two doubles) as (a0 b0 c0 d0) and
+// (a1 b1 c1 d1).
+AUDIO_TARGET_AVX inline void TransposePairs(__m128d a, __m128d b, __m128d c, __m128d d,
+                                            __m256d* first, __m256d* second) {
+  const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(a), c, 1);
+  const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(b), d, 1);
+  *first = _mm256_unpacklo_pd(ac, bd);
+  *second = _mm256_unpackhi_pd(ac, bd);
+}
+
+// Four long subbands side by side, subband s + l in lane l: each lane takes
+// the scalar form's products and sums in its order, and the outputs of a
+// row are adjacent, one store for four subbands instead of four. The
+// windows carry the sign of the y they multiply: w * -y and -w * y are the
+// same product.
+AUDIO_TARGET_AVX void LongSubbands4Avx(const LongSubbandTables& tables, const double* in,
+                                       double (*carry)[18], double (*rows)[32], int s) {
+  // x[m] = value m of the four subbands.
+  __m256d x[18];
+  for (int m = 0; m < 16; m += 4) {
+    const __m256d r[4] = {_mm256_loadu_pd(in + m), _mm256_loadu_pd(in + 18 + m),
+                          _mm256_loadu_pd(in + 36 + m), _mm256_loadu_pd(in + 54 + m)};
+    Transpose4(r, x + m);
+  }
+  TransposePairs(_mm_loadu_pd(in + 16), _mm_loadu_pd(in + 34), _mm_loadu_pd(in + 52),
+                 _mm_loadu_pd(in + 70), &x[16], &x[17]);
+
+  // y[j], nine sums at a time in registers, each over ascending m.
+  __m256d y[18];
+  for (int h = 0; h < 18; h += 9) {
+    __m256d a0 = _mm256_setzero_pd();
+    __m256d a1 = _mm256_setzero_pd();
+    __m256d a2 = _mm256_setzero_pd();
+    __m256d a3 = _mm256_setzero_pd();
+    __m256d a4 = _mm256_setzero_pd();
+    __m256d a5 = _mm256_setzero_pd();
+    __m256d a6 = _mm256_setzero_pd();
+    __m256d a7 = _mm256_setzero_pd();
+    __m256d a8 = _mm256_setzero_pd();
+    for (int m = 0; m < 18; ++m) {
+      const __m256d v = x[m];
+      const double(*c)[4] = tables.dctLanes[m] + h;
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(v, _mm256_loadu_pd(c[0])));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(v, _mm256_loadu_pd(c[1])));
+      a2 = _mm256_add_pd(a2, _mm256_mul_pd(v, _mm256_loadu_pd(c[2])));
+      a3 = _mm256_add_pd(a3, _mm256_mul_pd(v, _mm256_loadu_pd(c[3])));
+      a4 = _mm256_add_pd(a4, _mm256_mul_pd(v, _mm256_loadu_pd(c[4])));
+      a5 = _mm256_add_pd(a5, _mm256_mul_pd(v, _mm256_loadu_pd(c[5])));
+      a6 = _mm256_add_pd(a6, _mm256_mul_pd(v, _mm256_loadu_pd(c[6])));
+      a7 = _mm256_add_pd(a7, _mm256_mul_pd(v, _mm256_loadu_pd(c[7])));
+      a8 = _mm256_add_pd(a8, _mm256_mul_pd(v, _mm256_loadu_pd(c[8])));
+    }
+    y[h] = a0;
+    y[h + 1] = a1;
+    y[h + 2] = a2;
+    y[h + 3] = a3;
+    y[h + 4] = a4;
+    y[h + 5] = a5;
+    y[h + 6] = a6;
+    y[h + 7] = a7;
+    y[h + 8] = a8;
+  }
+
+  // The carries in, one row per register.
+  __m256d in18[18];
+  for (int r = 0; r < 16; r += 4) {
+    const __m256d c[4] = {_mm256_loadu_pd(carry[0] + r), _mm256_loadu_pd(carry[1] + r),
+                          _mm256_loadu_pd(carry[2] + r), _mm256_loadu_pd(carry[3] + r)};
+    Transpose4(c, in18 + r);
+  }
+  TransposePairs(_mm_loadu_pd(carry[0] + 16), _mm_loadu_pd(carry[1] + 16),
+                 _mm_loadu_pd(carry[2] + 16), _mm_loadu_pd(carry[3] + 16), &in18[16], &in18[17]);
+
+  // raw[k] = window[k] * y[k + 9] (k < 9), * -y[26 - k] (k < 27), * -y[k - 27].
+  const double(*w)[4] = tables.windowLanes;
+  for (int k = 0; k < 9; ++k) {
+    const __m256d raw = _mm256_mul_pd(_mm256_loadu_pd(w[k]), y[k + 9]);
+    _mm256_storeu_pd(&rows[k][s], _mm256_add_pd(raw, in18[k]));
+  }
+  for (int k = 9; k < 18; ++k) {
+    const __m256d raw = _mm256_mul_pd(_mm256_loadu_pd(w[k]), y[26 - k]);
+    _mm256_storeu_pd(&rows[k][s], _mm256_add_pd(raw, in18[k]));
+  }
+  __m256d out[18];
+  for (int k = 18; k < 27; ++k) out[k - 18] = _mm256_mul_pd(_mm256_loadu_pd(w[k]), y[26 - k]);
+  for (int k = 27; k < 36; ++k) out[k - 18] = _mm256_mul_pd(_mm256_loadu_pd(w[k]), y[k - 27]);
+
+  // The carries out, back into one subband per row.
+  for (int r = 0; r < 16; r += 4) {
+    __m256d c[4];
+    Transpose4(out + r, c);
+    for (int l = 0; l < 4; ++l) _mm256_storeu_pd(carry[l] + r, c[l]);
+  }
+  const __m256d low = _mm256_unpacklo_pd(out[16], out[17]);   // lanes 0 and 2
+  const __m256d high = _mm256_unpackhi_pd(out[16], out[17]);  // lanes 1 and 3
+  _mm_storeu_pd(carry[0] + 16, _mm256_castpd256_pd128(low));
+  _mm_storeu_pd(carry[1] + 16, _mm256_castpd256_pd128(high));
+  _mm_storeu_pd(carry[2] + 16, _mm256_extractf128_pd(low, 1));
+  _mm_storeu_pd(carry[3] + 16, _mm256_extractf128_pd(high, 1));
+}
+
 }  // namespace
 
 void UseWiderDecoderForms(KernelSet set, DecoderKernelTable* table) {
   if (set != KernelSet::kAvx) return;
   table->sumWindowTaps = &SumWindowTapsAvx;
+  table->windowSlot = &WindowSlotAvx;
   table->subbandDct = &SubbandDctAvx;
   table->longSubband = &LongSubbandAvx;
+  table->longSubbands4 = &LongSubbands4Avx;
 }
 
 }  // namespace audio::kernels

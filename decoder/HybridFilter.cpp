@@ -27,6 +27,10 @@ struct HybridTables {
   double dct18[18][18];
   // Short IMDCT: cos(pi / 24 (2i + 1 + 6)(2m + 1)).
   double short12[12][6];
+  // dct18 and the long windows one subband per lane (LongSubbandTables).
+  double dctLanes[18][18][4];
+  double windowLanes[4][36][4];
+  LongSubbandTables longTables[4];
 
   HybridTables() {
     constexpr double kC[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
@@ -70,6 +74,20 @@ struct HybridTables {
     for (int i = 0; i < 12; ++i) {
       for (int m = 0; m < 6; ++m)
         short12[i][m] = std::cos(kPi / 24.0 * (2 * i + 1 + 6) * (2 * m + 1));
+    }
+    for (int m = 0; m < 18; ++m) {
+      for (int j = 0; j < 18; ++j) {
+        for (int l = 0; l < 4; ++l) dctLanes[m][j][l] = dct18[m][j];
+      }
+    }
+    for (int t = 0; t < 4; ++t) {
+      for (int k = 0; k < 36; ++k) {
+        for (int l = 0; l < 4; ++l) {
+          const double value = window[l & 1][t][k];
+          windowLanes[t][k][l] = k < 9 ? value : -value;
+        }
+      }
+      longTables[t] = {dct18, {window[0][t], window[1][t]}, dctLanes, windowLanes[t]};
     }
   }
 };
@@ -132,8 +150,18 @@ void FilterGranule(const GranuleInfo& gi, double* values, double (*overlap)[18],
   const HybridTables& t = Tables();
   AliasReduce(t, gi, values);
   const int maxb = gi.maxSubband < 32 ? gi.maxSubband : 32;
+  const auto typeOf = [&gi](int s) {
+    return gi.mixedBlock && s < 2 ? 0 : static_cast<int>(gi.blockType & 3);
+  };
   for (int s = 0; s < 32; ++s) {
     double* carry = overlap[s];
+    // Four long subbands of one type at once, from an even one, so that
+    // the windows alternate from the even subband's.
+    if ((s & 1) == 0 && s + 4 <= maxb && typeOf(s) != 2 && typeOf(s) == typeOf(s + 3)) {
+      kernels.longSubbands4(t.longTables[typeOf(s)], values + 18 * s, overlap + s, rows, s);
+      s += 3;
+      continue;
+    }
     if (s >= maxb) {
       for (int r = 0; r < 18; ++r) {
         rows[r][s] = carry[r];
@@ -141,7 +169,7 @@ void FilterGranule(const GranuleInfo& gi, double* values, double (*overlap)[18],
       }
       continue;
     }
-    const int type = gi.mixedBlock && s < 2 ? 0 : static_cast<int>(gi.blockType & 3);
+    const int type = typeOf(s);
     // Odd subbands are frequency-inverted: their odd outputs change sign. The
     // short windows' sign pattern follows the 12-point index i, as the
     // inversion of output 6 + 6w + i has the parity of i.

@@ -62,11 +62,24 @@ void SynthesisFilter::WindowSlot(const DecoderKernelTable& kernels, const double
   const double* d = SynthesisWindowTable().d;
   offset_ = (offset_ - 64) & 1023;
   double* v = history_ + offset_;
+  // v[0..15] = c[16..31], v[16] = 0, v[17..47] = -c[31..1] and
+  // v[48..63] = -c[0..15]; negating only flips the sign bit, as the vector
+  // form does.
+#if defined(__SSE2__)
+  const __m128d sign = _mm_set1_pd(-0.0);
+  for (int i = 0; i < 16; i += 2) _mm_storeu_pd(v + i, _mm_loadu_pd(c + 16 + i));
+  _mm_storeu_pd(v + 16, _mm_set_pd(-c[31], 0.0));
+  for (int i = 18; i < 48; i += 2) {
+    const __m128d pair = _mm_loadu_pd(c + 47 - i);  // c[47 - i], c[48 - i]
+    _mm_storeu_pd(v + i, _mm_xor_pd(_mm_shuffle_pd(pair, pair, 1), sign));
+  }
+  for (int i = 48; i < 64; i += 2) _mm_storeu_pd(v + i, _mm_xor_pd(_mm_loadu_pd(c + i - 48), sign));
+#else
   for (int i = 0; i < 16; ++i) v[i] = c[16 + i];
   v[16] = 0.0;
-  for (int i = 17; i < 32; ++i) v[i] = -c[48 - i];
-  for (int i = 32; i < 48; ++i) v[i] = -c[48 - i];
+  for (int i = 17; i < 48; ++i) v[i] = -c[48 - i];
   for (int i = 48; i < 64; ++i) v[i] = -c[i - 48];
+#endif
 
   // Each output sums 16 taps, one from every other 32-value half of the
   // history blocks; the bases are multiples of 32, so a tap row never wraps.
@@ -74,26 +87,7 @@ void SynthesisFilter::WindowSlot(const DecoderKernelTable& kernels, const double
   for (int i = 0; i < 16; ++i) {
     rows[i] = history_ + ((offset_ + 32 * i + 64 * ((i + 1) / 2)) & 1023);
   }
-  double sums[32];
-  kernels.sumWindowTaps(rows, d, sums);
-  // Clipped to full scale, NaN to -1: min(1, sum) keeps a NaN, and
-  // max(that, -1) turns it into -1. SSE2's minpd and maxpd are exactly
-  // (a < b ? a : b) and (a > b ? a : b), so the vector form gives the bytes
-  // of the scalar one without its branches.
-#if defined(__SSE2__)
-  const __m128d one = _mm_set1_pd(1.0);
-  const __m128d minusOne = _mm_set1_pd(-1.0);
-  for (int j = 0; j < 32; j += 4) {
-    const __m128d low = _mm_max_pd(_mm_min_pd(one, _mm_loadu_pd(sums + j)), minusOne);
-    const __m128d high = _mm_max_pd(_mm_min_pd(one, _mm_loadu_pd(sums + j + 2)), minusOne);
-    _mm_storeu_ps(out + j, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
-  }
-#else
-  for (int j = 0; j < 32; ++j) {
-    const double upper = 1.0 < sums[j] ? 1.0 : sums[j];
-    out[j] = static_cast<float>(upper > -1.0 ? upper : -1.0);
-  }
-#endif
+  kernels.windowSlot(rows, d, out);
 }
 
 }  // namespace audio
