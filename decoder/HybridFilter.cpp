@@ -1,6 +1,7 @@
 #include "decoder/HybridFilter.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,6 +32,9 @@ struct HybridTables {
   double dctLanes[18][18][4];
   double windowLanes[4][36][4];
   LongSubbandTables longTables[4];
+  // The long IMDCT of 18 zeros: every y sums to +0 whatever the zeros'
+  // signs, so raw[k] is window[k] * +0 (k < 9) or window[k] * -0.
+  double zeroRaw[2][4][36];
 
   HybridTables() {
     constexpr double kC[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
@@ -89,6 +93,12 @@ struct HybridTables {
       }
       longTables[t] = {dct18, {window[0][t], window[1][t]}, dctLanes, windowLanes[t]};
     }
+    const double zero = 0.0;
+    for (int p = 0; p < 2; ++p) {
+      for (int t = 0; t < 4; ++t) {
+        for (int k = 0; k < 36; ++k) zeroRaw[p][t][k] = window[p][t][k] * (k < 9 ? zero : -zero);
+      }
+    }
   }
 };
 
@@ -145,11 +155,27 @@ void ShortImdct(const HybridTables& t, const double* in, const double* window, d
   }
 }
 
+// True when the 18 values of a subband are all zeros (of either sign):
+// their bits but the sign's, ORed together, in a few vector operations.
+bool AllZero(const double* in) {
+  u64 bits = 0;
+  for (int m = 0; m < 18; ++m) {
+    u64 value;
+    std::memcpy(&value, in + m, sizeof value);
+    bits |= value << 1;
+  }
+  return bits == 0;
+}
+
 void FilterGranule(const GranuleInfo& gi, double* values, double (*overlap)[18], double (*rows)[32],
                    const DecoderKernelTable& kernels) {
   const HybridTables& t = Tables();
   AliasReduce(t, gi, values);
   const int maxb = gi.maxSubband < 32 ? gi.maxSubband : 32;
+  // The subbands from `active` to maxb hold only zeros (the bands up to
+  // maxb often end in a run of them); their long IMDCT is zeroRaw.
+  int active = maxb;
+  while (active > 0 && AllZero(values + 18 * (active - 1))) --active;
   const auto typeOf = [&gi](int s) {
     return gi.mixedBlock && s < 2 ? 0 : static_cast<int>(gi.blockType & 3);
   };
@@ -157,7 +183,7 @@ void FilterGranule(const GranuleInfo& gi, double* values, double (*overlap)[18],
     double* carry = overlap[s];
     // Four long subbands of one type at once, from an even one, so that
     // the windows alternate from the even subband's.
-    if ((s & 1) == 0 && s + 4 <= maxb && typeOf(s) != 2 && typeOf(s) == typeOf(s + 3)) {
+    if ((s & 1) == 0 && s + 4 <= active && typeOf(s) != 2 && typeOf(s) == typeOf(s + 3)) {
       kernels.longSubbands4(t.longTables[typeOf(s)], values + 18 * s, overlap + s, rows, s);
       s += 3;
       continue;
@@ -174,6 +200,14 @@ void FilterGranule(const GranuleInfo& gi, double* values, double (*overlap)[18],
     // short windows' sign pattern follows the 12-point index i, as the
     // inversion of output 6 + 6w + i has the parity of i.
     const double* window = t.window[s & 1][type];
+    if (type != 2 && s >= active) {
+      const double* raw = t.zeroRaw[s & 1][type];
+      for (int r = 0; r < 18; ++r) {
+        rows[r][s] = raw[r] + carry[r];
+        carry[r] = raw[18 + r];
+      }
+      continue;
+    }
     if (type != 2) {
       kernels.longSubband(t.dct18, values + 18 * s, window, carry, rows, s);
       continue;
