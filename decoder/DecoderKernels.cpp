@@ -96,6 +96,33 @@ void LongSubbandBaseline(const double (*dct18)[18], const double* in, const doub
   }
 }
 
+void AliasReduceBaseline(const double* cs, const double* ca, double* values, int boundaries) {
+  for (int s = 0; s < boundaries; ++s) {
+    double* lower = values + 18 * s + 17;
+    double* upper = values + 18 * s + 18;
+#if defined(__SSE2__)
+    // The butterflies are independent: two at a time, the lower values
+    // loaded and stored in reverse.
+    for (int i = 0; i < 8; i += 2) {
+      const __m128d a = _mm_shuffle_pd(_mm_loadu_pd(lower - i - 1), _mm_loadu_pd(lower - i - 1), 1);
+      const __m128d b = _mm_loadu_pd(upper + i);
+      const __m128d c = _mm_loadu_pd(cs + i);
+      const __m128d d = _mm_loadu_pd(ca + i);
+      const __m128d newLower = _mm_sub_pd(_mm_mul_pd(a, c), _mm_mul_pd(b, d));
+      _mm_storeu_pd(upper + i, _mm_add_pd(_mm_mul_pd(b, c), _mm_mul_pd(a, d)));
+      _mm_storeu_pd(lower - i - 1, _mm_shuffle_pd(newLower, newLower, 1));
+    }
+#else
+    for (int i = 0; i < 8; ++i) {
+      const double a = lower[-i];
+      const double b = upper[i];
+      lower[-i] = a * cs[i] - b * ca[i];
+      upper[i] = b * cs[i] + a * ca[i];
+    }
+#endif
+  }
+}
+
 void LongSubbands4Baseline(const LongSubbandTables& tables, const double* in, double (*carry)[18],
                            double (*rows)[32], int s) {
   for (int l = 0; l < 4; ++l) {
@@ -109,7 +136,7 @@ namespace {
 
 constexpr DecoderKernelTable kBaseline = {
     &kernels::SumWindowTapsBaseline, &kernels::WindowSlotBaseline,    &kernels::SubbandDctBaseline,
-    &kernels::LongSubbandBaseline,   &kernels::LongSubbands4Baseline,
+    &kernels::LongSubbandBaseline,   &kernels::LongSubbands4Baseline, &kernels::AliasReduceBaseline,
 };
 
 void Widen(KernelSet set, DecoderKernelTable* table) {

@@ -46,6 +46,11 @@ struct DecoderKernelTable {
   // overlap[s].
   void (*longSubbands4)(const LongSubbandTables& tables, const double* in, double (*carry)[18],
                         double (*rows)[32], int s);
+
+  // The alias butterflies of the subband boundaries below `boundaries`:
+  // for i < 8, a = values[18 s + 17 - i] and b = values[18 s + 18 + i]
+  // become a * cs[i] - b * ca[i] and b * cs[i] + a * ca[i].
+  void (*aliasReduce)(const double* cs, const double* ca, double* values, int boundaries);
 };
 
 // The table of `set` (or of the widest set this processor runs below it).
@@ -62,6 +67,7 @@ void WindowSlotBaseline(const double* const* rows, const double* window, float* 
 void SubbandDctBaseline(const double (*slots)[32], int count, double (*out)[32]);
 void LongSubbandBaseline(const double (*dct18)[18], const double* in, const double* window,
                          double* carry, double (*rows)[32], int s);
+void AliasReduceBaseline(const double* cs, const double* ca, double* values, int boundaries);
 void LongSubbands4Baseline(const LongSubbandTables& tables, const double* in, double (*carry)[18],
                            double (*rows)[32], int s);
 

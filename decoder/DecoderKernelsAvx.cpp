@@ -296,6 +296,31 @@ AUDIO_TARGET_AVX void LongSubbands4Avx(const LongSubbandTables& tables, const do
   _mm_storeu_pd(carry[3] + 16, _mm256_extractf128_pd(high, 1));
 }
 
+// The butterflies of a boundary four at a time, the lower values loaded and
+// stored in reverse.
+AUDIO_TARGET_AVX void AliasReduceAvx(const double* cs, const double* ca, double* values,
+                                     int boundaries) {
+  const __m256d cs0 = _mm256_loadu_pd(cs);
+  const __m256d cs1 = _mm256_loadu_pd(cs + 4);
+  const __m256d ca0 = _mm256_loadu_pd(ca);
+  const __m256d ca1 = _mm256_loadu_pd(ca + 4);
+  for (int s = 0; s < boundaries; ++s) {
+    double* upper = values + 18 * s + 18;
+    double* lower = upper - 4;  // values 17 - i for i < 4, reversed
+    for (int half = 0; half < 2; ++half) {
+      const __m256d c = half == 0 ? cs0 : cs1;
+      const __m256d d = half == 0 ? ca0 : ca1;
+      double* low = lower - 4 * half;
+      double* up = upper + 4 * half;
+      const __m256d a = Reversed(_mm256_loadu_pd(low));
+      const __m256d b = _mm256_loadu_pd(up);
+      const __m256d newLower = _mm256_sub_pd(_mm256_mul_pd(a, c), _mm256_mul_pd(b, d));
+      _mm256_storeu_pd(up, _mm256_add_pd(_mm256_mul_pd(b, c), _mm256_mul_pd(a, d)));
+      _mm256_storeu_pd(low, Reversed(newLower));
+    }
+  }
+}
+
 }  // namespace
 
 void UseWiderDecoderForms(KernelSet set, DecoderKernelTable* table) {
@@ -305,6 +330,7 @@ void UseWiderDecoderForms(KernelSet set, DecoderKernelTable* table) {
   table->subbandDct = &SubbandDctAvx;
   table->longSubband = &LongSubbandAvx;
   table->longSubbands4 = &LongSubbands4Avx;
+  table->aliasReduce = &AliasReduceAvx;
 }
 
 }  // namespace audio::kernels

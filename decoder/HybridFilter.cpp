@@ -107,7 +107,11 @@ const HybridTables& Tables() {
   return tables;
 }
 
-void AliasReduce(const HybridTables& t, const GranuleInfo& gi, double* values) {
+// The butterflies of the boundaries below `active`: those above join two
+// subbands of zeros, which stay zeros (of some sign), and subbands of zeros
+// give the same bits whatever their signs.
+void AliasReduce(const HybridTables& t, const GranuleInfo& gi, double* values, int active,
+                 const DecoderKernelTable& kernels) {
   int boundaries;
   if (gi.blockType == 2) {
     if (!gi.mixedBlock) return;
@@ -115,30 +119,8 @@ void AliasReduce(const HybridTables& t, const GranuleInfo& gi, double* values) {
   } else {
     boundaries = gi.maxSubband - 1;
   }
-  for (int s = 0; s < boundaries; ++s) {
-    double* lower = values + 18 * s + 17;
-    double* upper = values + 18 * s + 18;
-#if defined(__SSE2__)
-    // The butterflies are independent: two at a time, the lower values
-    // loaded and stored in reverse.
-    for (int i = 0; i < 8; i += 2) {
-      const __m128d a = _mm_shuffle_pd(_mm_loadu_pd(lower - i - 1), _mm_loadu_pd(lower - i - 1), 1);
-      const __m128d b = _mm_loadu_pd(upper + i);
-      const __m128d cs = _mm_loadu_pd(t.cs + i);
-      const __m128d ca = _mm_loadu_pd(t.ca + i);
-      const __m128d newLower = _mm_sub_pd(_mm_mul_pd(a, cs), _mm_mul_pd(b, ca));
-      _mm_storeu_pd(upper + i, _mm_add_pd(_mm_mul_pd(b, cs), _mm_mul_pd(a, ca)));
-      _mm_storeu_pd(lower - i - 1, _mm_shuffle_pd(newLower, newLower, 1));
-    }
-#else
-    for (int i = 0; i < 8; ++i) {
-      const double a = lower[-i];
-      const double b = upper[i];
-      lower[-i] = a * t.cs[i] - b * t.ca[i];
-      upper[i] = b * t.cs[i] + a * t.ca[i];
-    }
-#endif
-  }
+  if (boundaries > active) boundaries = active;
+  if (boundaries > 0) kernels.aliasReduce(t.cs, t.ca, values, boundaries);
 }
 
 // Three 12-point IMDCTs over the interleaved windows (line w + 3m is
@@ -170,12 +152,17 @@ bool AllZero(const double* in) {
 void FilterGranule(const GranuleInfo& gi, double* values, double (*overlap)[18], double (*rows)[32],
                    const DecoderKernelTable& kernels) {
   const HybridTables& t = Tables();
-  AliasReduce(t, gi, values);
   const int maxb = gi.maxSubband < 32 ? gi.maxSubband : 32;
   // The subbands from `active` to maxb hold only zeros (the bands up to
-  // maxb often end in a run of them); their long IMDCT is zeroRaw.
+  // maxb often end in a run of them); their long IMDCT is zeroRaw. The
+  // butterflies reach one subband further up.
   int active = maxb;
   while (active > 0 && AllZero(values + 18 * (active - 1))) --active;
+  AliasReduce(t, gi, values, active, kernels);
+  if (active < maxb) {
+    ++active;
+    while (active > 0 && AllZero(values + 18 * (active - 1))) --active;
+  }
   const auto typeOf = [&gi](int s) {
     return gi.mixedBlock && s < 2 ? 0 : static_cast<int>(gi.blockType & 3);
   };
