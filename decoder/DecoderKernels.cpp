@@ -29,27 +29,53 @@ void SumWindowTapsBaseline(const double* const* rows, const double* d, double* s
   }
 }
 
-void WindowSlotBaseline(const double* const* rows, const double* d, float* out) {
-  double sums[32];
-  SumWindowTapsBaseline(rows, d, sums);
-  // Clipped to full scale, NaN to -1: min(1, sum) keeps a NaN, and
-  // max(that, -1) turns it into -1. SSE2's minpd and maxpd are exactly
-  // (a < b ? a : b) and (a > b ? a : b), so the vector form gives the bytes
-  // of the scalar one without its branches.
+void WindowSlotsBaseline(const double (*dcts)[32], int count, double* history, u32* offset,
+                         const double* d, float* out) {
+  for (int t = 0; t < count; ++t, out += 32) {
+    const double* c = dcts[t];
+    *offset = (*offset - 64) & 1023;
+    double* v = history + *offset;
+    // Negating only flips the sign bit, as the vector form does.
 #if defined(__SSE2__)
-  const __m128d one = _mm_set1_pd(1.0);
-  const __m128d minusOne = _mm_set1_pd(-1.0);
-  for (int j = 0; j < 32; j += 4) {
-    const __m128d low = _mm_max_pd(_mm_min_pd(one, _mm_loadu_pd(sums + j)), minusOne);
-    const __m128d high = _mm_max_pd(_mm_min_pd(one, _mm_loadu_pd(sums + j + 2)), minusOne);
-    _mm_storeu_ps(out + j, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
-  }
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (int i = 0; i < 16; i += 2) _mm_storeu_pd(v + i, _mm_loadu_pd(c + 16 + i));
+    _mm_storeu_pd(v + 16, _mm_set_pd(-c[31], 0.0));
+    for (int i = 18; i < 48; i += 2) {
+      const __m128d pair = _mm_loadu_pd(c + 47 - i);  // c[47 - i], c[48 - i]
+      _mm_storeu_pd(v + i, _mm_xor_pd(_mm_shuffle_pd(pair, pair, 1), sign));
+    }
+    for (int i = 48; i < 64; i += 2) {
+      _mm_storeu_pd(v + i, _mm_xor_pd(_mm_loadu_pd(c + i - 48), sign));
+    }
 #else
-  for (int j = 0; j < 32; ++j) {
-    const double upper = 1.0 < sums[j] ? 1.0 : sums[j];
-    out[j] = static_cast<float>(upper > -1.0 ? upper : -1.0);
-  }
+    for (int i = 0; i < 16; ++i) v[i] = c[16 + i];
+    v[16] = 0.0;
+    for (int i = 17; i < 48; ++i) v[i] = -c[48 - i];
+    for (int i = 48; i < 64; ++i) v[i] = -c[i - 48];
 #endif
+    const double* rows[16];
+    TapRows(history, *offset, rows);
+    double sums[32];
+    SumWindowTapsBaseline(rows, d, sums);
+    // Clipped to full scale, NaN to -1: min(1, sum) keeps a NaN, and
+    // max(that, -1) turns it into -1. SSE2's minpd and maxpd are exactly
+    // (a < b ? a : b) and (a > b ? a : b), so the vector form gives the
+    // bytes of the scalar one without its branches.
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d minusOne = _mm_set1_pd(-1.0);
+    for (int j = 0; j < 32; j += 4) {
+      const __m128d low = _mm_max_pd(_mm_min_pd(one, _mm_loadu_pd(sums + j)), minusOne);
+      const __m128d high = _mm_max_pd(_mm_min_pd(one, _mm_loadu_pd(sums + j + 2)), minusOne);
+      _mm_storeu_ps(out + j, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+    }
+#else
+    for (int j = 0; j < 32; ++j) {
+      const double upper = 1.0 < sums[j] ? 1.0 : sums[j];
+      out[j] = static_cast<float>(upper > -1.0 ? upper : -1.0);
+    }
+#endif
+  }
 }
 
 void SubbandDctBaseline(const double (*slots)[32], int count, double (*out)[32]) {
@@ -135,7 +161,7 @@ void LongSubbands4Baseline(const LongSubbandTables& tables, const double* in, do
 namespace {
 
 constexpr DecoderKernelTable kBaseline = {
-    &kernels::SumWindowTapsBaseline, &kernels::WindowSlotBaseline,    &kernels::SubbandDctBaseline,
+    &kernels::SumWindowTapsBaseline, &kernels::WindowSlotsBaseline,   &kernels::SubbandDctBaseline,
     &kernels::LongSubbandBaseline,   &kernels::LongSubbands4Baseline, &kernels::AliasReduceBaseline,
 };
 

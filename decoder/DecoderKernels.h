@@ -25,8 +25,13 @@ struct DecoderKernelTable {
   // The synthesis window step of one slot: sums[j] = the sum over ascending
   // i < 16 of window[32 i + j] * rows[i][j], j < 32.
   void (*sumWindowTaps)(const double* const* rows, const double* window, double* sums);
-  // The same sums clipped to -1.0..+1.0 (NaN to -1), as floats into out.
-  void (*windowSlot)(const double* const* rows, const double* window, float* out);
+  // The window step of `count` slots in a row, from their DCTs c: for each,
+  // *offset moves back by 64 (mod 1024), the slot's history values go to
+  // v = history + *offset (v[0..15] = c[16..31], v[16] = 0, v[17..47] =
+  // -c[31..1], v[48..63] = -c[0..15]), and its 32 window sums over the tap
+  // rows of TapRows, clipped to -1.0..+1.0 (NaN to -1), go to out as floats.
+  void (*windowSlots)(const double (*dcts)[32], int count, double* history, u32* offset,
+                      const double* window, float* out);
 
   // The synthesis matrixing's 32-point DCT-II (decoder/SubbandDct.h) of
   // `count` time slots: out[t] from slots[t], each slot's values exactly
@@ -63,7 +68,15 @@ namespace kernels {
 
 // The baseline forms: SSE2 on x86, plain C++ elsewhere.
 void SumWindowTapsBaseline(const double* const* rows, const double* window, double* sums);
-void WindowSlotBaseline(const double* const* rows, const double* window, float* out);
+void WindowSlotsBaseline(const double (*dcts)[32], int count, double* history, u32* offset,
+                         const double* window, float* out);
+
+// The 16 tap rows of the window step, one from every other 32-value half of
+// the history blocks from `offset` on; the bases are multiples of 32, so a
+// row never wraps.
+inline void TapRows(const double* history, u32 offset, const double** rows) {
+  for (int i = 0; i < 16; ++i) rows[i] = history + ((offset + 32 * i + 64 * ((i + 1) / 2)) & 1023);
+}
 void SubbandDctBaseline(const double (*slots)[32], int count, double (*out)[32]);
 void LongSubbandBaseline(const double (*dct18)[18], const double* in, const double* window,
                          double* carry, double (*rows)[32], int s);

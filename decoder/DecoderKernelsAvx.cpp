@@ -54,29 +54,51 @@ AUDIO_TARGET_AVX void SumWindowTapsAvx(const double* const* rows, const double* 
   for (int k = 0; k < 8; ++k) _mm256_storeu_pd(sums + 4 * k, s[k]);
 }
 
-// The sums clipped and narrowed straight from the registers; vminpd and
-// vmaxpd choose as minpd and maxpd do, so NaN still becomes -1.
-AUDIO_TARGET_AVX void WindowSlotAvx(const double* const* rows, const double* d, float* out) {
-  __m256d s[8];
-  SumTaps(rows, d, s);
-  const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d minusOne = _mm256_set1_pd(-1.0);
-  for (int k = 0; k < 8; ++k) {
-    const __m256d clipped = _mm256_max_pd(_mm256_min_pd(one, s[k]), minusOne);
-    _mm_storeu_ps(out + 4 * k, _mm256_cvtpd_ps(clipped));
-  }
+// Columns of a 4 x 4 block of doubles in memory, c[k] = (p0[k], p1[k],
+// p2[k], p3[k]), and back. Built from 128-bit loads, inserts, extracts and
+// stores: on the first Zen processors a lane-crossing permute costs several
+// times as much as an insert.
+AUDIO_TARGET_AVX inline __m256d LoadHalves(const double* low, const double* high) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
 }
 
-// Rows r[0..3] of a 4 x 4 block of doubles into its columns c[0..3].
-AUDIO_TARGET_AVX inline void Transpose4(const __m256d* r, __m256d* c) {
-  const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]);
-  const __m256d t1 = _mm256_unpackhi_pd(r[0], r[1]);
-  const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]);
-  const __m256d t3 = _mm256_unpackhi_pd(r[2], r[3]);
-  c[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
-  c[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
-  c[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
-  c[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+AUDIO_TARGET_AVX inline void LoadColumns4(const double* p0, const double* p1, const double* p2,
+                                          const double* p3, __m256d* c) {
+  const __m256d a = LoadHalves(p0, p2);          // p0[0] p0[1] p2[0] p2[1]
+  const __m256d b = LoadHalves(p1, p3);          // p1[0] p1[1] p3[0] p3[1]
+  const __m256d e = LoadHalves(p0 + 2, p2 + 2);  // p0[2] p0[3] p2[2] p2[3]
+  const __m256d f = LoadHalves(p1 + 2, p3 + 2);  // p1[2] p1[3] p3[2] p3[3]
+  c[0] = _mm256_unpacklo_pd(a, b);
+  c[1] = _mm256_unpackhi_pd(a, b);
+  c[2] = _mm256_unpacklo_pd(e, f);
+  c[3] = _mm256_unpackhi_pd(e, f);
+}
+
+AUDIO_TARGET_AVX inline void StoreColumns4(const __m256d* c, double* p0, double* p1, double* p2,
+                                           double* p3) {
+  const __m256d a = _mm256_unpacklo_pd(c[0], c[1]);  // p0[0] p0[1] p2[0] p2[1]
+  const __m256d b = _mm256_unpackhi_pd(c[0], c[1]);  // p1[0] p1[1] p3[0] p3[1]
+  const __m256d e = _mm256_unpacklo_pd(c[2], c[3]);  // p0[2] p0[3] p2[2] p2[3]
+  const __m256d f = _mm256_unpackhi_pd(c[2], c[3]);  // p1[2] p1[3] p3[2] p3[3]
+  _mm_storeu_pd(p0, _mm256_castpd256_pd128(a));
+  _mm_storeu_pd(p0 + 2, _mm256_castpd256_pd128(e));
+  _mm_storeu_pd(p1, _mm256_castpd256_pd128(b));
+  _mm_storeu_pd(p1 + 2, _mm256_castpd256_pd128(f));
+  _mm_storeu_pd(p2, _mm256_extractf128_pd(a, 1));
+  _mm_storeu_pd(p2 + 2, _mm256_extractf128_pd(e, 1));
+  _mm_storeu_pd(p3, _mm256_extractf128_pd(b, 1));
+  _mm_storeu_pd(p3 + 2, _mm256_extractf128_pd(f, 1));
+}
+
+// p[3], p[2], p[1], p[0], and the inverse store.
+AUDIO_TARGET_AVX inline __m256d LoadReversed(const double* p) {
+  return _mm256_permute_pd(LoadHalves(p + 2, p), 0x5);
+}
+
+AUDIO_TARGET_AVX inline void StoreReversed(double* p, __m256d v) {
+  const __m256d swapped = _mm256_permute_pd(v, 0x5);
+  _mm_storeu_pd(p, _mm256_extractf128_pd(swapped, 1));
+  _mm_storeu_pd(p + 2, _mm256_castpd256_pd128(swapped));
 }
 
 // Four slots side by side, one per lane; the slots left over take the
@@ -87,17 +109,12 @@ AUDIO_TARGET_AVX void SubbandDctAvx(const double (*slots)[32], int count, double
   for (; t + 4 <= count; t += 4) {
     __m256d in[32];
     for (int k = 0; k < 32; k += 4) {
-      const __m256d rows[4] = {_mm256_loadu_pd(&slots[t][k]), _mm256_loadu_pd(&slots[t + 1][k]),
-                               _mm256_loadu_pd(&slots[t + 2][k]),
-                               _mm256_loadu_pd(&slots[t + 3][k])};
-      Transpose4(rows, in + k);
+      LoadColumns4(&slots[t][k], &slots[t + 1][k], &slots[t + 2][k], &slots[t + 3][k], in + k);
     }
     __m256d c[32];
     SubbandDct<32>(in, c, factors);
     for (int j = 0; j < 32; j += 4) {
-      __m256d rows[4];
-      Transpose4(c + j, rows);
-      for (int i = 0; i < 4; ++i) _mm256_storeu_pd(&out[t + i][j], rows[i]);
+      StoreColumns4(c + j, &out[t][j], &out[t + 1][j], &out[t + 2][j], &out[t + 3][j]);
     }
   }
   if (t < count) SubbandDctBaseline(slots + t, count - t, out + t);
@@ -113,6 +130,42 @@ AUDIO_TARGET_AVX inline __m256d NextFour(__m256d low, __m256d high) {
 // The four lanes in reverse order.
 AUDIO_TARGET_AVX inline __m256d Reversed(__m256d v) {
   return _mm256_permute_pd(_mm256_permute2f128_pd(v, v, 0x01), 0x5);
+}
+
+// The window step of the slots, four history values at a time: the reversed
+// runs by a swap of the halves and of the pairs, the negation by the sign
+// bit. The sums are clipped and narrowed straight from the registers; vminpd
+// and vmaxpd choose as minpd and maxpd do, so NaN still becomes -1.
+AUDIO_TARGET_AVX void WindowSlotsAvx(const double (*dcts)[32], int count, double* history,
+                                     u32* offset, const double* d, float* out) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d minusOne = _mm256_set1_pd(-1.0);
+  for (int t = 0; t < count; ++t, out += 32) {
+    const double* c = dcts[t];
+    *offset = (*offset - 64) & 1023;
+    double* v = history + *offset;
+    for (int i = 0; i < 16; i += 4) _mm256_storeu_pd(v + i, _mm256_loadu_pd(c + 16 + i));
+    // v[16..19] = 0, -c[31], -c[30], -c[29].
+    _mm_storeu_pd(v + 16, _mm_set_pd(-c[31], 0.0));
+    _mm_storeu_pd(v + 18, _mm_xor_pd(_mm_shuffle_pd(_mm_loadu_pd(c + 29), _mm_loadu_pd(c + 29), 1),
+                                     _mm256_castpd256_pd128(sign)));
+    // v[i..i + 3] = -c[48 - i], ..., -c[45 - i].
+    for (int i = 20; i < 48; i += 4) {
+      _mm256_storeu_pd(v + i, _mm256_xor_pd(LoadReversed(c + 45 - i), sign));
+    }
+    for (int i = 48; i < 64; i += 4) {
+      _mm256_storeu_pd(v + i, _mm256_xor_pd(_mm256_loadu_pd(c + i - 48), sign));
+    }
+    const double* rows[16];
+    TapRows(history, *offset, rows);
+    __m256d s[8];
+    SumTaps(rows, d, s);
+    for (int k = 0; k < 8; ++k) {
+      const __m256d clipped = _mm256_max_pd(_mm256_min_pd(one, s[k]), minusOne);
+      _mm_storeu_ps(out + 4 * k, _mm256_cvtpd_ps(clipped));
+    }
+  }
 }
 
 // Writes lanes 0 to `count` - 1 of `v` into rows[r][s], rows[r + 1][s], ...
@@ -214,11 +267,8 @@ AUDIO_TARGET_AVX void LongSubbands4Avx(const LongSubbandTables& tables, const do
                                        double (*carry)[18], double (*rows)[32], int s) {
   // x[m] = value m of the four subbands.
   __m256d x[18];
-  for (int m = 0; m < 16; m += 4) {
-    const __m256d r[4] = {_mm256_loadu_pd(in + m), _mm256_loadu_pd(in + 18 + m),
-                          _mm256_loadu_pd(in + 36 + m), _mm256_loadu_pd(in + 54 + m)};
-    Transpose4(r, x + m);
-  }
+  for (int m = 0; m < 16; m += 4)
+    LoadColumns4(in + m, in + 18 + m, in + 36 + m, in + 54 + m, x + m);
   TransposePairs(_mm_loadu_pd(in + 16), _mm_loadu_pd(in + 34), _mm_loadu_pd(in + 52),
                  _mm_loadu_pd(in + 70), &x[16], &x[17]);
 
@@ -261,9 +311,7 @@ AUDIO_TARGET_AVX void LongSubbands4Avx(const LongSubbandTables& tables, const do
   // The carries in, one row per register.
   __m256d in18[18];
   for (int r = 0; r < 16; r += 4) {
-    const __m256d c[4] = {_mm256_loadu_pd(carry[0] + r), _mm256_loadu_pd(carry[1] + r),
-                          _mm256_loadu_pd(carry[2] + r), _mm256_loadu_pd(carry[3] + r)};
-    Transpose4(c, in18 + r);
+    LoadColumns4(carry[0] + r, carry[1] + r, carry[2] + r, carry[3] + r, in18 + r);
   }
   TransposePairs(_mm_loadu_pd(carry[0] + 16), _mm_loadu_pd(carry[1] + 16),
                  _mm_loadu_pd(carry[2] + 16), _mm_loadu_pd(carry[3] + 16), &in18[16], &in18[17]);
@@ -284,9 +332,7 @@ AUDIO_TARGET_AVX void LongSubbands4Avx(const LongSubbandTables& tables, const do
 
   // The carries out, back into one subband per row.
   for (int r = 0; r < 16; r += 4) {
-    __m256d c[4];
-    Transpose4(out + r, c);
-    for (int l = 0; l < 4; ++l) _mm256_storeu_pd(carry[l] + r, c[l]);
+    StoreColumns4(out + r, carry[0] + r, carry[1] + r, carry[2] + r, carry[3] + r);
   }
   const __m256d low = _mm256_unpacklo_pd(out[16], out[17]);   // lanes 0 and 2
   const __m256d high = _mm256_unpackhi_pd(out[16], out[17]);  // lanes 1 and 3
@@ -312,11 +358,11 @@ AUDIO_TARGET_AVX void AliasReduceAvx(const double* cs, const double* ca, double*
       const __m256d d = half == 0 ? ca0 : ca1;
       double* low = lower - 4 * half;
       double* up = upper + 4 * half;
-      const __m256d a = Reversed(_mm256_loadu_pd(low));
+      const __m256d a = LoadReversed(low);
       const __m256d b = _mm256_loadu_pd(up);
       const __m256d newLower = _mm256_sub_pd(_mm256_mul_pd(a, c), _mm256_mul_pd(b, d));
       _mm256_storeu_pd(up, _mm256_add_pd(_mm256_mul_pd(b, c), _mm256_mul_pd(a, d)));
-      _mm256_storeu_pd(low, Reversed(newLower));
+      StoreReversed(low, newLower);
     }
   }
 }
@@ -326,7 +372,7 @@ AUDIO_TARGET_AVX void AliasReduceAvx(const double* cs, const double* ca, double*
 void UseWiderDecoderForms(KernelSet set, DecoderKernelTable* table) {
   if (set != KernelSet::kAvx) return;
   table->sumWindowTaps = &SumWindowTapsAvx;
-  table->windowSlot = &WindowSlotAvx;
+  table->windowSlots = &WindowSlotsAvx;
   table->subbandDct = &SubbandDctAvx;
   table->longSubband = &LongSubbandAvx;
   table->longSubbands4 = &LongSubbands4Avx;
