@@ -14,8 +14,10 @@ namespace {
 
 // All 32 window sums at once in eight registers: eight independent chains
 // of additions. Named registers rather than an array, which the compiler
-// would keep in memory, a store and a load on every addition's path.
-AUDIO_TARGET_AVX void SumWindowTapsAvx(const double* const* rows, const double* d, double* sums) {
+// would keep in memory, a store and a load on every addition's path; inlined,
+// so that the caller takes the sums from the registers.
+AUDIO_TARGET_AVX AUDIO_ALWAYS_INLINE void SumTaps(const double* const* rows, const double* d,
+                                                  __m256d* out) {
   __m256d s0 = _mm256_setzero_pd();
   __m256d s1 = _mm256_setzero_pd();
   __m256d s2 = _mm256_setzero_pd();
@@ -36,26 +38,67 @@ AUDIO_TARGET_AVX void SumWindowTapsAvx(const double* const* rows, const double* 
     s6 = _mm256_add_pd(s6, _mm256_mul_pd(_mm256_loadu_pd(w + 24), _mm256_loadu_pd(h + 24)));
     s7 = _mm256_add_pd(s7, _mm256_mul_pd(_mm256_loadu_pd(w + 28), _mm256_loadu_pd(h + 28)));
   }
-  _mm256_storeu_pd(sums, s0);
-  _mm256_storeu_pd(sums + 4, s1);
-  _mm256_storeu_pd(sums + 8, s2);
-  _mm256_storeu_pd(sums + 12, s3);
-  _mm256_storeu_pd(sums + 16, s4);
-  _mm256_storeu_pd(sums + 20, s5);
-  _mm256_storeu_pd(sums + 24, s6);
-  _mm256_storeu_pd(sums + 28, s7);
+  out[0] = s0;
+  out[1] = s1;
+  out[2] = s2;
+  out[3] = s3;
+  out[4] = s4;
+  out[5] = s5;
+  out[6] = s6;
+  out[7] = s7;
 }
 
-// Rows r[0..3] of a 4 x 4 block of doubles into its columns c[0..3].
-AUDIO_TARGET_AVX inline void Transpose4(const __m256d* r, __m256d* c) {
-  const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]);
-  const __m256d t1 = _mm256_unpackhi_pd(r[0], r[1]);
-  const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]);
-  const __m256d t3 = _mm256_unpackhi_pd(r[2], r[3]);
-  c[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
-  c[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
-  c[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
-  c[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+AUDIO_TARGET_AVX void SumWindowTapsAvx(const double* const* rows, const double* d, double* sums) {
+  __m256d s[8];
+  SumTaps(rows, d, s);
+  for (int k = 0; k < 8; ++k) _mm256_storeu_pd(sums + 4 * k, s[k]);
+}
+
+// Columns of a 4 x 4 block of doubles in memory, c[k] = (p0[k], p1[k],
+// p2[k], p3[k]), and back. Built from 128-bit loads, inserts, extracts and
+// stores: on the first Zen processors a lane-crossing permute costs several
+// times as much as an insert.
+AUDIO_TARGET_AVX inline __m256d LoadHalves(const double* low, const double* high) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
+}
+
+AUDIO_TARGET_AVX inline void LoadColumns4(const double* p0, const double* p1, const double* p2,
+                                          const double* p3, __m256d* c) {
+  const __m256d a = LoadHalves(p0, p2);          // p0[0] p0[1] p2[0] p2[1]
+  const __m256d b = LoadHalves(p1, p3);          // p1[0] p1[1] p3[0] p3[1]
+  const __m256d e = LoadHalves(p0 + 2, p2 + 2);  // p0[2] p0[3] p2[2] p2[3]
+  const __m256d f = LoadHalves(p1 + 2, p3 + 2);  // p1[2] p1[3] p3[2] p3[3]
+  c[0] = _mm256_unpacklo_pd(a, b);
+  c[1] = _mm256_unpackhi_pd(a, b);
+  c[2] = _mm256_unpacklo_pd(e, f);
+  c[3] = _mm256_unpackhi_pd(e, f);
+}
+
+AUDIO_TARGET_AVX inline void StoreColumns4(const __m256d* c, double* p0, double* p1, double* p2,
+                                           double* p3) {
+  const __m256d a = _mm256_unpacklo_pd(c[0], c[1]);  // p0[0] p0[1] p2[0] p2[1]
+  const __m256d b = _mm256_unpackhi_pd(c[0], c[1]);  // p1[0] p1[1] p3[0] p3[1]
+  const __m256d e = _mm256_unpacklo_pd(c[2], c[3]);  // p0[2] p0[3] p2[2] p2[3]
+  const __m256d f = _mm256_unpackhi_pd(c[2], c[3]);  // p1[2] p1[3] p3[2] p3[3]
+  _mm_storeu_pd(p0, _mm256_castpd256_pd128(a));
+  _mm_storeu_pd(p0 + 2, _mm256_castpd256_pd128(e));
+  _mm_storeu_pd(p1, _mm256_castpd256_pd128(b));
+  _mm_storeu_pd(p1 + 2, _mm256_castpd256_pd128(f));
+  _mm_storeu_pd(p2, _mm256_extractf128_pd(a, 1));
+  _mm_storeu_pd(p2 + 2, _mm256_extractf128_pd(e, 1));
+  _mm_storeu_pd(p3, _mm256_extractf128_pd(b, 1));
+  _mm_storeu_pd(p3 + 2, _mm256_extractf128_pd(f, 1));
+}
+
+// p[3], p[2], p[1], p[0], and the inverse store.
+AUDIO_TARGET_AVX inline __m256d LoadReversed(const double* p) {
+  return _mm256_permute_pd(LoadHalves(p + 2, p), 0x5);
+}
+
+AUDIO_TARGET_AVX inline void StoreReversed(double* p, __m256d v) {
+  const __m256d swapped = _mm256_permute_pd(v, 0x5);
+  _mm_storeu_pd(p, _mm256_extractf128_pd(swapped, 1));
+  _mm_storeu_pd(p + 2, _mm256_castpd256_pd128(swapped));
 }
 
 // Four slots side by side, one per lane; the slots left over take the
@@ -66,17 +109,12 @@ AUDIO_TARGET_AVX void SubbandDctAvx(const double (*slots)[32], int count, double
   for (; t + 4 <= count; t += 4) {
     __m256d in[32];
     for (int k = 0; k < 32; k += 4) {
-      const __m256d rows[4] = {_mm256_loadu_pd(&slots[t][k]), _mm256_loadu_pd(&slots[t + 1][k]),
-                               _mm256_loadu_pd(&slots[t + 2][k]),
-                               _mm256_loadu_pd(&slots[t + 3][k])};
-      Transpose4(rows, in + k);
+      LoadColumns4(&slots[t][k], &slots[t + 1][k], &slots[t + 2][k], &slots[t + 3][k], in + k);
     }
     __m256d c[32];
     SubbandDct<32>(in, c, factors);
     for (int j = 0; j < 32; j += 4) {
-      __m256d rows[4];
-      Transpose4(c + j, rows);
-      for (int i = 0; i < 4; ++i) _mm256_storeu_pd(&out[t + i][j], rows[i]);
+      StoreColumns4(c + j, &out[t][j], &out[t + 1][j], &out[t + 2][j], &out[t + 3][j]);
     }
   }
   if (t < count) SubbandDctBaseline(slots + t, count - t, out + t);
@@ -92,6 +130,42 @@ AUDIO_TARGET_AVX inline __m256d NextFour(__m256d low, __m256d high) {
 // The four lanes in reverse order.
 AUDIO_TARGET_AVX inline __m256d Reversed(__m256d v) {
   return _mm256_permute_pd(_mm256_permute2f128_pd(v, v, 0x01), 0x5);
+}
+
+// The window step of the slots, four history values at a time: the reversed
+// runs by a swap of the halves and of the pairs, the negation by the sign
+// bit. The sums are clipped and narrowed straight from the registers; vminpd
+// and vmaxpd choose as minpd and maxpd do, so NaN still becomes -1.
+AUDIO_TARGET_AVX void WindowSlotsAvx(const double (*dcts)[32], int count, double* history,
+                                     u32* offset, const double* d, float* out) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d minusOne = _mm256_set1_pd(-1.0);
+  for (int t = 0; t < count; ++t, out += 32) {
+    const double* c = dcts[t];
+    *offset = (*offset - 64) & 1023;
+    double* v = history + *offset;
+    for (int i = 0; i < 16; i += 4) _mm256_storeu_pd(v + i, _mm256_loadu_pd(c + 16 + i));
+    // v[16..19] = 0, -c[31], -c[30], -c[29].
+    _mm_storeu_pd(v + 16, _mm_set_pd(-c[31], 0.0));
+    _mm_storeu_pd(v + 18, _mm_xor_pd(_mm_shuffle_pd(_mm_loadu_pd(c + 29), _mm_loadu_pd(c + 29), 1),
+                                     _mm256_castpd256_pd128(sign)));
+    // v[i..i + 3] = -c[48 - i], ..., -c[45 - i].
+    for (int i = 20; i < 48; i += 4) {
+      _mm256_storeu_pd(v + i, _mm256_xor_pd(LoadReversed(c + 45 - i), sign));
+    }
+    for (int i = 48; i < 64; i += 4) {
+      _mm256_storeu_pd(v + i, _mm256_xor_pd(_mm256_loadu_pd(c + i - 48), sign));
+    }
+    const double* rows[16];
+    TapRows(history, *offset, rows);
+    __m256d s[8];
+    SumTaps(rows, d, s);
+    for (int k = 0; k < 8; ++k) {
+      const __m256d clipped = _mm256_max_pd(_mm256_min_pd(one, s[k]), minusOne);
+      _mm_storeu_ps(out + 4 * k, _mm256_cvtpd_ps(clipped));
+    }
+  }
 }
 
 // Writes lanes 0 to `count` - 1 of `v` into rows[r][s], rows[r + 1][s], ...
@@ -174,13 +248,135 @@ AUDIO_TARGET_AVX void LongSubbandAvx(const double (*dct18)[18], const double* in
   carry[17] = raw35;
 }
 
+// Lanes 0 and 1 of a, b, c, d (each two doubles) as (a0 b0 c0 d0) and
+// (a1 b1 c1 d1).
+AUDIO_TARGET_AVX inline void TransposePairs(__m128d a, __m128d b, __m128d c, __m128d d,
+                                            __m256d* first, __m256d* second) {
+  const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(a), c, 1);
+  const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(b), d, 1);
+  *first = _mm256_unpacklo_pd(ac, bd);
+  *second = _mm256_unpackhi_pd(ac, bd);
+}
+
+// Four long subbands side by side, subband s + l in lane l: each lane takes
+// the scalar form's products and sums in its order, and the outputs of a
+// row are adjacent, one store for four subbands instead of four. The
+// windows carry the sign of the y they multiply: w * -y and -w * y are the
+// same product.
+AUDIO_TARGET_AVX void LongSubbands4Avx(const LongSubbandTables& tables, const double* in,
+                                       double (*carry)[18], double (*rows)[32], int s) {
+  // x[m] = value m of the four subbands.
+  __m256d x[18];
+  for (int m = 0; m < 16; m += 4)
+    LoadColumns4(in + m, in + 18 + m, in + 36 + m, in + 54 + m, x + m);
+  TransposePairs(_mm_loadu_pd(in + 16), _mm_loadu_pd(in + 34), _mm_loadu_pd(in + 52),
+                 _mm_loadu_pd(in + 70), &x[16], &x[17]);
+
+  // y[j], nine sums at a time in registers, each over ascending m.
+  __m256d y[18];
+  for (int h = 0; h < 18; h += 9) {
+    __m256d a0 = _mm256_setzero_pd();
+    __m256d a1 = _mm256_setzero_pd();
+    __m256d a2 = _mm256_setzero_pd();
+    __m256d a3 = _mm256_setzero_pd();
+    __m256d a4 = _mm256_setzero_pd();
+    __m256d a5 = _mm256_setzero_pd();
+    __m256d a6 = _mm256_setzero_pd();
+    __m256d a7 = _mm256_setzero_pd();
+    __m256d a8 = _mm256_setzero_pd();
+    for (int m = 0; m < 18; ++m) {
+      const __m256d v = x[m];
+      const double(*c)[4] = tables.dctLanes[m] + h;
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(v, _mm256_loadu_pd(c[0])));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(v, _mm256_loadu_pd(c[1])));
+      a2 = _mm256_add_pd(a2, _mm256_mul_pd(v, _mm256_loadu_pd(c[2])));
+      a3 = _mm256_add_pd(a3, _mm256_mul_pd(v, _mm256_loadu_pd(c[3])));
+      a4 = _mm256_add_pd(a4, _mm256_mul_pd(v, _mm256_loadu_pd(c[4])));
+      a5 = _mm256_add_pd(a5, _mm256_mul_pd(v, _mm256_loadu_pd(c[5])));
+      a6 = _mm256_add_pd(a6, _mm256_mul_pd(v, _mm256_loadu_pd(c[6])));
+      a7 = _mm256_add_pd(a7, _mm256_mul_pd(v, _mm256_loadu_pd(c[7])));
+      a8 = _mm256_add_pd(a8, _mm256_mul_pd(v, _mm256_loadu_pd(c[8])));
+    }
+    y[h] = a0;
+    y[h + 1] = a1;
+    y[h + 2] = a2;
+    y[h + 3] = a3;
+    y[h + 4] = a4;
+    y[h + 5] = a5;
+    y[h + 6] = a6;
+    y[h + 7] = a7;
+    y[h + 8] = a8;
+  }
+
+  // The carries in, one row per register.
+  __m256d in18[18];
+  for (int r = 0; r < 16; r += 4) {
+    LoadColumns4(carry[0] + r, carry[1] + r, carry[2] + r, carry[3] + r, in18 + r);
+  }
+  TransposePairs(_mm_loadu_pd(carry[0] + 16), _mm_loadu_pd(carry[1] + 16),
+                 _mm_loadu_pd(carry[2] + 16), _mm_loadu_pd(carry[3] + 16), &in18[16], &in18[17]);
+
+  // raw[k] = window[k] * y[k + 9] (k < 9), * -y[26 - k] (k < 27), * -y[k - 27].
+  const double(*w)[4] = tables.windowLanes;
+  for (int k = 0; k < 9; ++k) {
+    const __m256d raw = _mm256_mul_pd(_mm256_loadu_pd(w[k]), y[k + 9]);
+    _mm256_storeu_pd(&rows[k][s], _mm256_add_pd(raw, in18[k]));
+  }
+  for (int k = 9; k < 18; ++k) {
+    const __m256d raw = _mm256_mul_pd(_mm256_loadu_pd(w[k]), y[26 - k]);
+    _mm256_storeu_pd(&rows[k][s], _mm256_add_pd(raw, in18[k]));
+  }
+  __m256d out[18];
+  for (int k = 18; k < 27; ++k) out[k - 18] = _mm256_mul_pd(_mm256_loadu_pd(w[k]), y[26 - k]);
+  for (int k = 27; k < 36; ++k) out[k - 18] = _mm256_mul_pd(_mm256_loadu_pd(w[k]), y[k - 27]);
+
+  // The carries out, back into one subband per row.
+  for (int r = 0; r < 16; r += 4) {
+    StoreColumns4(out + r, carry[0] + r, carry[1] + r, carry[2] + r, carry[3] + r);
+  }
+  const __m256d low = _mm256_unpacklo_pd(out[16], out[17]);   // lanes 0 and 2
+  const __m256d high = _mm256_unpackhi_pd(out[16], out[17]);  // lanes 1 and 3
+  _mm_storeu_pd(carry[0] + 16, _mm256_castpd256_pd128(low));
+  _mm_storeu_pd(carry[1] + 16, _mm256_castpd256_pd128(high));
+  _mm_storeu_pd(carry[2] + 16, _mm256_extractf128_pd(low, 1));
+  _mm_storeu_pd(carry[3] + 16, _mm256_extractf128_pd(high, 1));
+}
+
+// The butterflies of a boundary four at a time, the lower values loaded and
+// stored in reverse.
+AUDIO_TARGET_AVX void AliasReduceAvx(const double* cs, const double* ca, double* values,
+                                     int boundaries) {
+  const __m256d cs0 = _mm256_loadu_pd(cs);
+  const __m256d cs1 = _mm256_loadu_pd(cs + 4);
+  const __m256d ca0 = _mm256_loadu_pd(ca);
+  const __m256d ca1 = _mm256_loadu_pd(ca + 4);
+  for (int s = 0; s < boundaries; ++s) {
+    double* upper = values + 18 * s + 18;
+    double* lower = upper - 4;  // values 17 - i for i < 4, reversed
+    for (int half = 0; half < 2; ++half) {
+      const __m256d c = half == 0 ? cs0 : cs1;
+      const __m256d d = half == 0 ? ca0 : ca1;
+      double* low = lower - 4 * half;
+      double* up = upper + 4 * half;
+      const __m256d a = LoadReversed(low);
+      const __m256d b = _mm256_loadu_pd(up);
+      const __m256d newLower = _mm256_sub_pd(_mm256_mul_pd(a, c), _mm256_mul_pd(b, d));
+      _mm256_storeu_pd(up, _mm256_add_pd(_mm256_mul_pd(b, c), _mm256_mul_pd(a, d)));
+      StoreReversed(low, newLower);
+    }
+  }
+}
+
 }  // namespace
 
 void UseWiderDecoderForms(KernelSet set, DecoderKernelTable* table) {
   if (set != KernelSet::kAvx) return;
   table->sumWindowTaps = &SumWindowTapsAvx;
+  table->windowSlots = &WindowSlotsAvx;
   table->subbandDct = &SubbandDctAvx;
   table->longSubband = &LongSubbandAvx;
+  table->longSubbands4 = &LongSubbands4Avx;
+  table->aliasReduce = &AliasReduceAvx;
 }
 
 }  // namespace audio::kernels

@@ -1,10 +1,7 @@
 #include "decoder/HybridFilter.h"
 
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 #include "decoder/DecoderKernels.h"
 
@@ -27,6 +24,13 @@ struct HybridTables {
   double dct18[18][18];
   // Short IMDCT: cos(pi / 24 (2i + 1 + 6)(2m + 1)).
   double short12[12][6];
+  // dct18 and the long windows one subband per lane (LongSubbandTables).
+  double dctLanes[18][18][4];
+  double windowLanes[4][36][4];
+  LongSubbandTables longTables[4];
+  // The long IMDCT of 18 zeros: every y sums to +0 whatever the zeros'
+  // signs, so raw[k] is window[k] * +0 (k < 9) or window[k] * -0.
+  double zeroRaw[2][4][36];
 
   HybridTables() {
     constexpr double kC[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
@@ -71,6 +75,26 @@ struct HybridTables {
       for (int m = 0; m < 6; ++m)
         short12[i][m] = std::cos(kPi / 24.0 * (2 * i + 1 + 6) * (2 * m + 1));
     }
+    for (int m = 0; m < 18; ++m) {
+      for (int j = 0; j < 18; ++j) {
+        for (int l = 0; l < 4; ++l) dctLanes[m][j][l] = dct18[m][j];
+      }
+    }
+    for (int t = 0; t < 4; ++t) {
+      for (int k = 0; k < 36; ++k) {
+        for (int l = 0; l < 4; ++l) {
+          const double value = window[l & 1][t][k];
+          windowLanes[t][k][l] = k < 9 ? value : -value;
+        }
+      }
+      longTables[t] = {dct18, {window[0][t], window[1][t]}, dctLanes, windowLanes[t]};
+    }
+    const double zero = 0.0;
+    for (int p = 0; p < 2; ++p) {
+      for (int t = 0; t < 4; ++t) {
+        for (int k = 0; k < 36; ++k) zeroRaw[p][t][k] = window[p][t][k] * (k < 9 ? zero : -zero);
+      }
+    }
   }
 };
 
@@ -79,7 +103,11 @@ const HybridTables& Tables() {
   return tables;
 }
 
-void AliasReduce(const HybridTables& t, const GranuleInfo& gi, double* values) {
+// The butterflies of the boundaries below `active`: those above join two
+// subbands of zeros, which stay zeros (of some sign), and subbands of zeros
+// give the same bits whatever their signs.
+void AliasReduce(const HybridTables& t, const GranuleInfo& gi, double* values, int active,
+                 const DecoderKernelTable& kernels) {
   int boundaries;
   if (gi.blockType == 2) {
     if (!gi.mixedBlock) return;
@@ -87,30 +115,8 @@ void AliasReduce(const HybridTables& t, const GranuleInfo& gi, double* values) {
   } else {
     boundaries = gi.maxSubband - 1;
   }
-  for (int s = 0; s < boundaries; ++s) {
-    double* lower = values + 18 * s + 17;
-    double* upper = values + 18 * s + 18;
-#if defined(__SSE2__)
-    // The butterflies are independent: two at a time, the lower values
-    // loaded and stored in reverse.
-    for (int i = 0; i < 8; i += 2) {
-      const __m128d a = _mm_shuffle_pd(_mm_loadu_pd(lower - i - 1), _mm_loadu_pd(lower - i - 1), 1);
-      const __m128d b = _mm_loadu_pd(upper + i);
-      const __m128d cs = _mm_loadu_pd(t.cs + i);
-      const __m128d ca = _mm_loadu_pd(t.ca + i);
-      const __m128d newLower = _mm_sub_pd(_mm_mul_pd(a, cs), _mm_mul_pd(b, ca));
-      _mm_storeu_pd(upper + i, _mm_add_pd(_mm_mul_pd(b, cs), _mm_mul_pd(a, ca)));
-      _mm_storeu_pd(lower - i - 1, _mm_shuffle_pd(newLower, newLower, 1));
-    }
-#else
-    for (int i = 0; i < 8; ++i) {
-      const double a = lower[-i];
-      const double b = upper[i];
-      lower[-i] = a * t.cs[i] - b * t.ca[i];
-      upper[i] = b * t.cs[i] + a * t.ca[i];
-    }
-#endif
-  }
+  if (boundaries > active) boundaries = active;
+  if (boundaries > 0) kernels.aliasReduce(t.cs, t.ca, values, boundaries);
 }
 
 // Three 12-point IMDCTs over the interleaved windows (line w + 3m is
@@ -127,13 +133,44 @@ void ShortImdct(const HybridTables& t, const double* in, const double* window, d
   }
 }
 
+// True when the 18 values of a subband are all zeros (of either sign):
+// their bits but the sign's, ORed together, in a few vector operations.
+bool AllZero(const double* in) {
+  u64 bits = 0;
+  for (int m = 0; m < 18; ++m) {
+    u64 value;
+    std::memcpy(&value, in + m, sizeof value);
+    bits |= value << 1;
+  }
+  return bits == 0;
+}
+
 void FilterGranule(const GranuleInfo& gi, double* values, double (*overlap)[18], double (*rows)[32],
                    const DecoderKernelTable& kernels) {
   const HybridTables& t = Tables();
-  AliasReduce(t, gi, values);
   const int maxb = gi.maxSubband < 32 ? gi.maxSubband : 32;
+  // The subbands from `active` to maxb hold only zeros (the bands up to
+  // maxb often end in a run of them); their long IMDCT is zeroRaw. The
+  // butterflies reach one subband further up.
+  int active = maxb;
+  while (active > 0 && AllZero(values + 18 * (active - 1))) --active;
+  AliasReduce(t, gi, values, active, kernels);
+  if (active < maxb) {
+    ++active;
+    while (active > 0 && AllZero(values + 18 * (active - 1))) --active;
+  }
+  const auto typeOf = [&gi](int s) {
+    return gi.mixedBlock && s < 2 ? 0 : static_cast<int>(gi.blockType & 3);
+  };
   for (int s = 0; s < 32; ++s) {
     double* carry = overlap[s];
+    // Four long subbands of one type at once, from an even one, so that
+    // the windows alternate from the even subband's.
+    if ((s & 1) == 0 && s + 4 <= active && typeOf(s) != 2 && typeOf(s) == typeOf(s + 3)) {
+      kernels.longSubbands4(t.longTables[typeOf(s)], values + 18 * s, overlap + s, rows, s);
+      s += 3;
+      continue;
+    }
     if (s >= maxb) {
       for (int r = 0; r < 18; ++r) {
         rows[r][s] = carry[r];
@@ -141,11 +178,19 @@ void FilterGranule(const GranuleInfo& gi, double* values, double (*overlap)[18],
       }
       continue;
     }
-    const int type = gi.mixedBlock && s < 2 ? 0 : static_cast<int>(gi.blockType & 3);
+    const int type = typeOf(s);
     // Odd subbands are frequency-inverted: their odd outputs change sign. The
     // short windows' sign pattern follows the 12-point index i, as the
     // inversion of output 6 + 6w + i has the parity of i.
     const double* window = t.window[s & 1][type];
+    if (type != 2 && s >= active) {
+      const double* raw = t.zeroRaw[s & 1][type];
+      for (int r = 0; r < 18; ++r) {
+        rows[r][s] = raw[r] + carry[r];
+        carry[r] = raw[18 + r];
+      }
+      continue;
+    }
     if (type != 2) {
       kernels.longSubband(t.dct18, values + 18 * s, window, carry, rows, s);
       continue;

@@ -32,7 +32,7 @@ void Layer3Decoder::CarryOverlapAcrossModeChange(int channels) {
   overlapChannels_ = channels;
 }
 
-i32 Layer3Decoder::Decode(BitStreamInput& input, const FrameHeader& header, u32 frameBytes,
+i32 Layer3Decoder::Decode(FrameDataInput& input, const FrameHeader& header, u32 frameBytes,
                           const ChannelPlan& plan, bool mixToMono, SubbandFrame* frame) {
   const Layer3Tables& tables = GetLayer3Tables();
   const int channels = header.channels;

@@ -4,7 +4,7 @@
 
 #include "core/Types.h"
 #include "decoder/BitReservoir.h"
-#include "decoder/BitStreamInput.h"
+#include "decoder/FrameDataInput.h"
 #include "decoder/FrameHeader.h"
 #include "decoder/Layer3SideInfo.h"
 #include "decoder/LayerDecoding.h"
@@ -27,7 +27,7 @@ class Layer3Decoder {
   // of `plan`; `mixToMono` is the decoder's mono mix. With `frame` null it
   // only parses, and fills the reservoir as decoding would. Returns the
   // samples per channel, kFrameCutShort, kSkipFrame or kDamagedFrame.
-  i32 Decode(BitStreamInput& input, const FrameHeader& header, u32 frameBytes,
+  i32 Decode(FrameDataInput& input, const FrameHeader& header, u32 frameBytes,
              const ChannelPlan& plan, bool mixToMono, SubbandFrame* frame);
 
  private:

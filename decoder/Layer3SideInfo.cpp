@@ -1,6 +1,6 @@
 #include "decoder/Layer3SideInfo.h"
 
-#include "decoder/BitStreamInput.h"
+#include "decoder/FrameDataInput.h"
 #include "decoder/Layer3Tables.h"
 
 namespace audio {
@@ -18,7 +18,7 @@ i32 Layer3MainDataBytes(const FrameHeader& header) {
   return n;
 }
 
-bool ReadLayer3SideInfo(BitStreamInput& input, const FrameHeader& header, const BandLayout& bands,
+bool ReadLayer3SideInfo(FrameDataInput& input, const FrameHeader& header, const BandLayout& bands,
                         Layer3SideInfo* sideInfo) {
   Layer3SideInfo& si = *sideInfo;
   const bool mpeg1 = header.IsMpeg1();

@@ -5,7 +5,7 @@
 #include "decoder/FrameHeader.h"
 
 namespace audio {
-class BitStreamInput;
+class FrameDataInput;
 struct BandLayout;
 }  // namespace audio
 
@@ -42,8 +42,9 @@ struct Layer3SideInfo {
 
 // Reads the side information that follows the header (and CRC) of a Layer
 // III frame. False when it is invalid (big_values above 288, or a
-// window-switched granule with block type 0).
-bool ReadLayer3SideInfo(BitStreamInput& input, const FrameHeader& header, const BandLayout& bands,
+// window-switched granule with block type 0). The frame's own input (a final
+// class) lets its reads of some 60 fields inline.
+bool ReadLayer3SideInfo(FrameDataInput& input, const FrameHeader& header, const BandLayout& bands,
                         Layer3SideInfo* sideInfo);
 
 // Bytes of main data that the frame carries after its side information;

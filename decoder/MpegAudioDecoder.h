@@ -134,7 +134,7 @@ class MpegAudioDecoder {
   SyncedFrame frame_;
   // The layer decoders read the current frame from here.
   FrameDataInput frameData_;
-  BitStreamInput* input_ = &frameData_;
+  FrameDataInput* input_ = &frameData_;
   FrameHeader header_;
   // The frame in frame_ waits behind silence for the frames lost before it.
   bool framePending_ = false;

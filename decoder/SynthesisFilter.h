@@ -20,9 +20,6 @@ class SynthesisFilter {
  private:
   static constexpr int kMaxSlots = 36;
 
-  // The history and window step of one slot from its DCT `c`.
-  void WindowSlot(const DecoderKernelTable& kernels, const double* c, float* out);
-
   u32 offset_ = 64;
   double history_[1024];
 };

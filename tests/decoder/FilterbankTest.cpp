@@ -297,16 +297,24 @@ TEST(HybridFilter, MatchesTheDirectDefinition) {
 TEST(HybridFilter, GivesTheBaselineBitsOnThisProcessor) {
   std::mt19937 rng(23);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
+  // Values from line `zeroFrom` on are zeros, as the bands above the last
+  // coded one are: whole subbands of them, and one partly.
   const struct {
     u32 blockType;
     bool mixed;
-  } cases[] = {{0, false}, {1, false}, {3, false}, {2, true}, {2, false}};
+    i32 maxSubband;
+    int zeroFrom;
+  } cases[] = {{0, false, 32, 576},         {1, false, 32, 576},     {3, false, 32, 576},
+               {2, true, 32, 576},          {2, false, 32, 576},     {0, false, 27, 576},
+               {0, false, 32, 18 * 21 + 5}, {3, false, 30, 18 * 10}, {1, true, 32, 18 * 25},
+               {2, false, 32, 18 * 20}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "block " << c.blockType << " mixed " << c.mixed);
+    SCOPED_TRACE(::testing::Message() << "block " << c.blockType << " mixed " << c.mixed << " maxb "
+                                      << c.maxSubband << " zeros from " << c.zeroFrom);
     GranuleInfo gi;
     gi.blockType = c.blockType;
     gi.mixedBlock = c.mixed;
-    gi.maxSubband = 32;
+    gi.maxSubband = c.maxSubband;
     double overlapWide[32][18];
     double overlapBaseline[32][18];
     for (int s = 0; s < 32; ++s) {
@@ -317,6 +325,9 @@ TEST(HybridFilter, GivesTheBaselineBitsOnThisProcessor) {
       // Magnitudes over many octaves, so that another order would round
       // differently.
       for (double& x : v) x = value(rng) * std::ldexp(1.0, static_cast<int>(rng() % 24) - 12);
+      for (std::size_t i = static_cast<std::size_t>(c.zeroFrom); i < v.size(); ++i) {
+        v[i] = i % 2 != 0 ? -0.0 : 0.0;
+      }
       std::vector<double> wideValues = v;
       double wide[18][32];
       double baseline[18][32];
@@ -325,6 +336,48 @@ TEST(HybridFilter, GivesTheBaselineBitsOnThisProcessor) {
       ASSERT_EQ(std::memcmp(wide, baseline, sizeof wide), 0) << "granule " << granule;
       ASSERT_EQ(std::memcmp(overlapWide, overlapBaseline, sizeof overlapWide), 0)
           << "granule " << granule;
+    }
+  }
+}
+
+// Subbands of zeros above the last nonzero value skip the transform; their
+// outputs and carries must be the bits of transforming them. One nonzero
+// value in the last line of subband 31 (out of the alias butterflies' reach)
+// makes the filter transform subbands 20 to 30; without it they are skipped.
+TEST(HybridFilter, SubbandsOfZerosGiveTheBitsOfTheirTransform) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  for (const u32 blockType : {0u, 1u, 3u}) {
+    for (const bool baseline : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "block " << blockType << " baseline " << baseline);
+      GranuleInfo gi;
+      gi.blockType = blockType;
+      gi.mixedBlock = false;
+      gi.maxSubband = 32;
+      double overlap[2][32][18];
+      for (int s = 0; s < 32; ++s) {
+        for (int r = 0; r < 18; ++r) overlap[0][s][r] = overlap[1][s][r] = value(rng);
+      }
+      std::vector<double> v(576, 0.0);
+      for (int i = 0; i < 18 * 20; ++i) v[static_cast<std::size_t>(i)] = value(rng);
+      for (int i = 18 * 20; i < 576; i += 3) v[static_cast<std::size_t>(i)] = -0.0;
+      double rows[2][18][32];
+      for (int run = 0; run < 2; ++run) {
+        std::vector<double> values = v;
+        values[575] = run == 0 ? 0.5 : 0.0;
+        if (baseline) {
+          HybridFilterBaseline(gi, values.data(), overlap[run], rows[run]);
+        } else {
+          HybridFilter(gi, values.data(), overlap[run], rows[run]);
+        }
+      }
+      for (int s = 0; s < 31; ++s) {
+        for (int r = 0; r < 18; ++r) {
+          ASSERT_EQ(std::memcmp(&rows[0][r][s], &rows[1][r][s], sizeof(double)), 0)
+              << r << "," << s;
+        }
+        ASSERT_EQ(std::memcmp(overlap[0][s], overlap[1][s], sizeof overlap[0][s]), 0) << s;
+      }
     }
   }
 }
