@@ -18,12 +18,12 @@ class TempOutput {
   // Creates a new, empty file in the target's folder whose name ends in the
   // target's extension, so that the extension chooses the same writer. On
   // failure `reason` holds the system's explanation.
-  bool Create(const std::string& target, std::string* reason);
+  [[nodiscard]] bool Create(const std::string& target, std::string* reason);
   const std::string& tempPath() const { return temp_; }
 
   // Moves the finished file to the target, replacing an existing one (whose
   // permissions it takes). The temporary file is gone either way.
-  bool Commit(std::string* reason);
+  [[nodiscard]] bool Commit(std::string* reason);
   // Removes the temporary file.
   void Discard();
 
