@@ -24,7 +24,7 @@ class Mp3FileWriter : public EncoderFileWriter {
 
  protected:
   // Closes the file and lets the library write its VBR header into it.
-  ResultCode CompleteFile() override;
+  [[nodiscard]] ResultCode CompleteFile() override;
 
  private:
   BladeEncoder encoder_;
