@@ -40,9 +40,9 @@ std::vector<std::string> DescribeChain(FileReaderSource* reader, FileWriterSink*
 
 // Builds the chain between a parsed reader and a created writer, adds the
 // tool's stage and runs it.
-ResultCode BuildAndRun(FileReaderSource* reader, FileWriterSink* writer,
-                       const ConversionRequest& request, const ConversionHooks* hooks,
-                       ConversionDetails* details) {
+[[nodiscard]] ResultCode BuildAndRun(FileReaderSource* reader, FileWriterSink* writer,
+                                     const ConversionRequest& request, const ConversionHooks* hooks,
+                                     ConversionDetails* details) {
   ResultCode result = BuildChain(reader, writer, request.channels, request.rate);
   if (Failed(result)) return result;
   const ThreadPlan plan = PlanThreads(CoresOf(request.threadBudget), reader->CanDecodeOnWorker(),

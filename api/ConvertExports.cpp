@@ -21,7 +21,8 @@
 namespace audio {
 namespace {
 
-ResultCode Convert(const char* inPath, const char* outPath, const AudioOptions* options) {
+[[nodiscard]] ResultCode Convert(const char* inPath, const char* outPath,
+                                 const AudioOptions* options) {
   if (inPath == nullptr || outPath == nullptr) {
     return Fail(kInvalidParameter,
                 inPath == nullptr ? "the input path is NULL" : "the output path is NULL");

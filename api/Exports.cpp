@@ -14,8 +14,9 @@ constexpr int kOneChannel = 1;
 
 // One channel at `rate` through `writer` (null: the extension's) and its
 // entry `subFormat`, with the library's current quantizer mode.
-ResultCode ConvertWith(const char* inPath, const char* outPath, const FileFormatDesc* writer,
-                       const SubFormat* subFormat, u32 rate) {
+[[nodiscard]] ResultCode ConvertWith(const char* inPath, const char* outPath,
+                                     const FileFormatDesc* writer, const SubFormat* subFormat,
+                                     u32 rate) {
   ConversionRequest request;
   request.inPath = inPath;
   request.outPath = outPath;
@@ -31,7 +32,8 @@ ResultCode ConvertWith(const char* inPath, const char* outPath, const FileFormat
 
 // The same with the sub-format `name` of the writer the output's extension
 // selects.
-ResultCode ConvertNamed(const char* inPath, const char* outPath, const char* name, u32 rate) {
+[[nodiscard]] ResultCode ConvertNamed(const char* inPath, const char* outPath, const char* name,
+                                      u32 rate) {
   const FileFormatDesc* writer = nullptr;
   // A path without a writer of its type fails in the conversion, after the
   // input was read.

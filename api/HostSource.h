@@ -18,10 +18,10 @@ class HostSource : public TaggedSource {
   HostSource(u32 channels, u32 rate);
   ~HostSource() override;
 
-  ResultCode Start() override { return kOk; }
+  [[nodiscard]] ResultCode Start() override { return kOk; }
   // Waits for the host's next block and writes it on, in pieces of at most
   // blockFrames; at the end of the stream sends EndOfStream.
-  ResultCode Process() override;
+  [[nodiscard]] ResultCode Process() override;
   // 16 when the first samples the host wrote were 16-bit integers, so that a
   // 16-bit writer stores them as they are.
   int ExactIntegerBits() override { return shortsFirst_ ? 16 : 0; }

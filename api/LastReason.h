@@ -14,7 +14,7 @@ namespace audio {
 void ClearLastReason();
 // Records `code` with what is known beyond it (may be empty) as this
 // thread's last reason, when it is a failure; returns `code`.
-ResultCode Fail(ResultCode code, const std::string& detail = std::string());
+[[nodiscard]] ResultCode Fail(ResultCode code, const std::string& detail = std::string());
 // This thread's last reason; empty after a success.
 const std::string& LastReason();
 

@@ -14,13 +14,13 @@ class MemorySink : public PullSink {
  public:
   MemorySink() : PullSink("Memory sink") {}
 
-  ResultCode Write(float** channels, u32 frames) override;
+  [[nodiscard]] ResultCode Write(float** channels, u32 frames) override;
 
   // Fills `out` with up to `frames` interleaved frames: the kept ones first,
   // then those the chain delivers, pulled until `out` is full or the stream
   // ended; what the last block brings beyond is kept. Sets `got` to the
   // frames written. The first call starts the chain.
-  ResultCode Read(float* out, u32 frames, u32* got);
+  [[nodiscard]] ResultCode Read(float* out, u32 frames, u32* got);
 
   // Pulls blocks from the chain until `frames` frames are kept or the stream
   // ended; the first call starts the chain.
@@ -32,7 +32,7 @@ class MemorySink : public PullSink {
   void Take(u32 frames);
 
  private:
-  ResultCode Start();
+  [[nodiscard]] ResultCode Start();
   // Frames [first, first + frames) of the block, interleaved into `out`.
   void Interleave(float* const* channels, u32 first, u32 frames, float* out) const;
 

@@ -31,7 +31,7 @@ class ProgressStage : public Morph {
 
   // Counts the frames, calls back at the first block and then about every
   // tenth of a second.
-  ResultCode Write(float** channels, u32 frames) override;
+  [[nodiscard]] ResultCode Write(float** channels, u32 frames) override;
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -49,7 +49,7 @@ void WavChannelRange(int* minChannels, int* maxChannels) {
   *maxChannels = wav >= 0 ? registry.GetEntry(wav)->maxChannels : 65535;
 }
 
-ResultCode Open(const char* path, const AudioOptions* options, AudioReader** out) {
+[[nodiscard]] ResultCode Open(const char* path, const AudioOptions* options, AudioReader** out) {
   if (out == nullptr) return Fail(kInvalidParameter, "the handle pointer is NULL");
   *out = nullptr;
   if (path == nullptr) return Fail(kInvalidParameter, "the path is NULL");
@@ -121,14 +121,14 @@ short ToShort(float sample) {
   return static_cast<short>(value);
 }
 
-bool CheckRead(AudioReader* reader, const void* buffer, int frames) {
+// kInvalidParameter, with the reason recorded, for arguments no read takes.
+[[nodiscard]] ResultCode CheckRead(AudioReader* reader, const void* buffer, int frames) {
   if (reader == nullptr || buffer == nullptr || frames < 0) {
-    Fail(kInvalidParameter, reader == nullptr   ? "the reader is NULL"
-                            : buffer == nullptr ? "the buffer is NULL"
-                                                : "the frame count is negative");
-    return false;
+    return Fail(kInvalidParameter, reader == nullptr   ? "the reader is NULL"
+                                   : buffer == nullptr ? "the buffer is NULL"
+                                                       : "the frame count is negative");
   }
-  return true;
+  return kOk;
 }
 
 }  // namespace
@@ -188,13 +188,15 @@ AUDIO_EXPORT int AUDIO_CALL audioGetTag(AudioReader* reader, const char* name, c
 
 AUDIO_EXPORT int AUDIO_CALL audioReadFloat(AudioReader* reader, float* interleaved, int frames) {
   audio::ClearLastReason();
-  if (!audio::CheckRead(reader, interleaved, frames)) return audio::kInvalidParameter;
+  const audio::ResultCode checked = audio::CheckRead(reader, interleaved, frames);
+  if (audio::Failed(checked)) return checked;
   return audio::ReadInto(reader, interleaved, frames);
 }
 
 AUDIO_EXPORT int AUDIO_CALL audioReadShort(AudioReader* reader, short* interleaved, int frames) {
   audio::ClearLastReason();
-  if (!audio::CheckRead(reader, interleaved, frames)) return audio::kInvalidParameter;
+  const audio::ResultCode checked = audio::CheckRead(reader, interleaved, frames);
+  if (audio::Failed(checked)) return checked;
   const int got = audio::Fill(reader, frames);
   if (got <= 0) return got;
   const float* samples = reader->sink->Peek();

@@ -56,8 +56,8 @@ namespace {
 
 constexpr int kMaxHostChannels = 65535;
 
-ResultCode Open(const char* path, int rate, int channels, const AudioOptions* options,
-                AudioWriter** out) {
+[[nodiscard]] ResultCode Open(const char* path, int rate, int channels, const AudioOptions* options,
+                              AudioWriter** out) {
   if (out == nullptr) return Fail(kInvalidParameter, "the handle pointer is NULL");
   *out = nullptr;
   if (path == nullptr) return Fail(kInvalidParameter, "the path is NULL");
@@ -97,7 +97,7 @@ ResultCode Open(const char* path, int rate, int channels, const AudioOptions* op
 
 // Starts the writer's Run on its thread: the header goes out with the tags
 // set so far.
-ResultCode Start(AudioWriter* handle, bool shorts) {
+[[nodiscard]] ResultCode Start(AudioWriter* handle, bool shorts) {
   if (handle->started) return kOk;
   if (handle->source == nullptr) return kInvalidSequence;
   handle->source->SetShortsFirst(shorts);

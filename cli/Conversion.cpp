@@ -75,7 +75,8 @@ bool FollowsLink(const Options& options) {
   return options.outputDir.empty();
 }
 
-ResultCode RunExport(const Options& options, const std::string& input, const std::string& temp) {
+[[nodiscard]] ResultCode RunExport(const Options& options, const std::string& input,
+                                   const std::string& temp) {
   if (options.exportName == "pcm16") return audioWAV2PCM16(input.c_str(), temp.c_str());
   if (options.exportName == "au") return audioWAV2AU(input.c_str(), temp.c_str());
   return audioWAV2MP3(input.c_str(), temp.c_str(), options.kbps);

@@ -10,7 +10,7 @@ namespace audio::cli {
 
 // Opens `path` as --info does: the reader's result and, when it refuses the
 // file, why (the system's reason, or what the reader found wrong).
-ResultCode ReaderVerdict(const std::string& path, std::string* reason);
+[[nodiscard]] ResultCode ReaderVerdict(const std::string& path, std::string* reason);
 
 // Prints the information of every input; 1 if any of them failed.
 int ShowInfo(const Options& options);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "api/LibraryRegistry.h"
@@ -111,8 +112,8 @@ std::string KeepSampleFormat(SampleFormat input, const std::vector<int>& writers
   if (fallbackEntry == nullptr) return {};
   const char* fallback = fallbackEntry->name;
   // Samples bound for a coded format (MP3) were asked for with its name.
-  SampleFormat stored;
-  if (!ParseSampleFormat(fallback, &stored) || StoresExactly(stored, input)) return {};
+  const std::optional<SampleFormat> stored = fallbackEntry->sampleFormat;
+  if (!stored || StoresExactly(*stored, input)) return {};
   return std::string("its writer has no \"") + name + "\" and writes \"" + fallback + "\"";
 }
 

@@ -44,7 +44,7 @@ class ProgressLine {
 class ProgressMorph : public Morph {
  public:
   explicit ProgressMorph(ProgressLine* line) : Morph("Progress morph"), line_(line) {}
-  ResultCode Write(float** channels, u32 frames) override;
+  [[nodiscard]] ResultCode Write(float** channels, u32 frames) override;
 
  private:
   ProgressLine* line_;

@@ -12,7 +12,7 @@ constexpr u64 kMaxBlockBytes = 256u * 1024u * 1024u;
 
 // Allocates `channels` arrays of `frames` floats (contents undefined). On
 // failure nothing stays allocated, *out is null and kOutOfMemory is returned.
-ResultCode AllocChannelBuffers(float*** out, int channels, int frames);
+[[nodiscard]] ResultCode AllocChannelBuffers(float*** out, int channels, int frames);
 void FreeChannelBuffers(float*** buffers, int channels);
 void ClearChannelBuffers(float** buffers, u32 offset, int channels, u32 count);
 // Copies in ascending index order, so a range may move to lower indices
@@ -31,7 +31,7 @@ class ChannelBuffers {
   ChannelBuffers(const ChannelBuffers&) = delete;
   ChannelBuffers& operator=(const ChannelBuffers&) = delete;
 
-  ResultCode Allocate(int channels, int frames) {
+  [[nodiscard]] ResultCode Allocate(int channels, int frames) {
     Free();
     ResultCode result = AllocChannelBuffers(&buffers_, channels, frames);
     if (Succeeded(result)) channels_ = channels;

@@ -2,6 +2,8 @@
 // written.
 #pragma once
 
+#include <optional>
+
 #include "core/Types.h"
 #include "platform/File.h"
 
@@ -58,8 +60,11 @@ enum WriterVariant : i32 {
 // The quality of a sub-format that is not a quality level.
 constexpr i32 kNoQuality = -1;
 
-// One sub-format a writer offers. An encoder's sub-format carries the number
-// it stands for, so that nothing reads it back out of the name.
+// The stored sample formats (core/SampleFormat.h names and converts them).
+enum class SampleFormat { kPcm8, kPcm16, kPcm24, kPcm32, kFloat32, kFloat64, kMuLaw, kALaw };
+
+// One sub-format a writer offers. Each carries what it stands for, so that
+// nothing reads it back out of the name, which is for people.
 struct SubFormat {
   const char* name = nullptr;
   // kbit/s of a bit-rate sub-format ("128 kbit/s"); 0 for the others.
@@ -67,6 +72,9 @@ struct SubFormat {
   // The level of a quality sub-format ("Quality level 2"); kNoQuality for the
   // others.
   i32 quality = kNoQuality;
+  // The samples a sub-format of stored samples ("PCM 24-bit") keeps; unset
+  // for an encoder's.
+  std::optional<SampleFormat> sampleFormat = std::nullopt;
 };
 
 // The entry of `list` (ended by an entry without a name) whose name is

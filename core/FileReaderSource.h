@@ -18,8 +18,8 @@ class FileReaderSource : public TaggedSource {
   FileReaderSource(FileHandle file, const char* path, const FileFormatDesc* desc);
   ~FileReaderSource() override;
 
-  ResultCode Start() override;
-  ResultCode Process() override;
+  [[nodiscard]] ResultCode Start() override;
+  [[nodiscard]] ResultCode Process() override;
   u32 Seek(u32 frame) override;
   // The stored width for 8-, 16- and 24-bit integer samples, whose floats
   // map back to the stored integers exactly; 0 for every other format.
@@ -30,10 +30,10 @@ class FileReaderSource : public TaggedSource {
   // Parses the header: sets channels, rate, frames, sampleFormat,
   // bitsPerSample, dataOffset, bigEndian, unsignedSamples; may set the
   // channel mask, blockFrames and tags.
-  virtual ResultCode Open() = 0;
+  [[nodiscard]] virtual ResultCode Open() = 0;
   // Hands `frames` frames of the channel buffers downstream, and sends
   // EndOfStream after the last of them.
-  virtual ResultCode Deliver(u32 frames);
+  [[nodiscard]] virtual ResultCode Deliver(u32 frames);
 
   // Fills `*info` after Open; false for a reader of plain samples.
   virtual bool DescribeFramedStream(FramedStreamInfo* /*info*/) const { return false; }
@@ -44,7 +44,7 @@ class FileReaderSource : public TaggedSource {
   virtual u32 CodedBitRate() const { return 0; }
 
   // Sets bitsPerSample from sampleFormat; kUnsupportedDataFormat otherwise.
-  ResultCode SetBitsFromSampleFormat();
+  [[nodiscard]] ResultCode SetBitsFromSampleFormat();
 
   // After Open: the frames the header announced when the file holds fewer (a
   // file cut short, as a broken download leaves it), else 0 (the file holds
@@ -76,7 +76,7 @@ class FileReaderSource : public TaggedSource {
   }
   // Keeps the text of the system error `error` (platform::LastFileError) as
   // the read failure, unless one is kept already; gives kCantReadFile.
-  ResultCode ReadFailed(int error);
+  [[nodiscard]] ResultCode ReadFailed(int error);
 
   const char* sampleFormat = "";
   bool bigEndian = false;
@@ -89,7 +89,7 @@ class FileReaderSource : public TaggedSource {
  protected:
   // Allocates the channel buffers for channels x blockFrames; readers that
   // replace Start use it. Refuses sizes that would not fit in memory.
-  ResultCode AllocateChannelBuffers();
+  [[nodiscard]] ResultCode AllocateChannelBuffers();
 
   // Open records what its header announced once `frames` holds what the
   // file has; an announcement of no more than that records nothing.

@@ -148,8 +148,9 @@ ResultCode FileWriterSink::CheckFormat() {
 }
 
 int FileWriterSink::ExactCopyBits() {
-  SampleFormat format;
-  if (peer() == nullptr || !ParseSampleFormat(subFormat(), &format)) return 0;
+  const std::optional<SampleFormat> stored = storedFormat();
+  if (peer() == nullptr || !stored) return 0;
+  const SampleFormat format = *stored;
   int bits;
   switch (format) {
     case SampleFormat::kPcm8:
@@ -173,7 +174,9 @@ ResultCode FileWriterSink::Prepare() {
   } else if (!CreateQuantizer(static_cast<u32>(channels), rate)) {
     return kOutOfMemory;
   }
-  if (!ParseSampleFormat(subFormat(), &format_)) return kUnsupportedDataFormat;
+  const std::optional<SampleFormat> stored = storedFormat();
+  if (!stored) return kUnsupportedDataFormat;
+  format_ = *stored;
   switch (format_) {
     case SampleFormat::kPcm8:
     case SampleFormat::kMuLaw:
@@ -335,15 +338,14 @@ bool FileWriterSink::CreateQuantizer(u32 channelCount, u32 sampleRate) {
 }
 
 std::string FileWriterSink::Describe() {
-  SampleFormat format;
-  const bool parsed = ParseSampleFormat(subFormat(), &format);
+  const std::optional<SampleFormat> format = storedFormat();
   std::string quantizing;
   const int copyBits = ExactCopyBits();
   if (copyBits > 0) {
     quantizing = "none, the " + std::to_string(copyBits) + "-bit samples are copied exactly";
-  } else if (parsed && (format == SampleFormat::kFloat32 || format == SampleFormat::kFloat64)) {
+  } else if (format == SampleFormat::kFloat32 || format == SampleFormat::kFloat64) {
     quantizing = "none, floats are stored";
-  } else if (parsed && format == SampleFormat::kPcm32) {
+  } else if (format == SampleFormat::kPcm32) {
     quantizing = "none, 32-bit samples are scaled and truncated";
   } else {
     const int mode = quantizerMode_;

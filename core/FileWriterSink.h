@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "core/FileFormatDesc.h"
 #include "core/PullSink.h"
@@ -102,6 +103,11 @@ class FileWriterSink : public PullSink {
   // The descriptor's entry of the chosen sub-format; null when it is not in
   // its list (CheckFormat refuses it then).
   const SubFormat* subFormatEntry() const { return subFormat_; }
+  // The sample format the chosen entry stores; unset for an encoder's entry
+  // or one that is not in the list.
+  std::optional<SampleFormat> storedFormat() const {
+    return subFormat_ != nullptr ? subFormat_->sampleFormat : std::nullopt;
+  }
   // The quantizer mode the writer was given.
   int quantizerMode() const { return quantizerMode_; }
   // Changes the mode before Run, for a writer whose caller decides it only

@@ -109,8 +109,15 @@ int FormatRegistry::DetectFormat(const char* path, FileHandle file, int* confide
   u8 head[kProbeHeadSize] = {};
   const bool haveFile = file != platform::kInvalidFile;
   if (haveFile) {
-    platform::ReadAt(file, 0, head, kProbeHeadSize, readError);
-    platform::FileSeek(file, 0, platform::SeekOrigin::kBegin);
+    // A short head stays zero-filled, as the probes expect; a failed read
+    // is told through `readError`.
+    (void)platform::ReadAt(file, 0, head, kProbeHeadSize, readError);
+    // The reader that takes the file over starts at its beginning: not
+    // getting back there is a failed read too.
+    if (platform::FileSeek(file, 0, platform::SeekOrigin::kBegin) < 0 && readError != nullptr &&
+        *readError == 0) {
+      *readError = platform::LastFileError();
+    }
   }
   const char* extension = PathExtension(path);
 

@@ -40,7 +40,8 @@ class FormatRegistry {
 
   // Index of the best-scoring reader for a file, or -1. `file` may be
   // kInvalidFile; `confidence` may be null. A failed read of the file's
-  // first bytes sets `*readError` as platform::ReadAt does.
+  // first bytes, or of the seek back to its start, sets `*readError` as
+  // platform::ReadAt does.
   int DetectFormat(const char* path, FileHandle file, int* confidence,
                    int* readError = nullptr) const;
   // Index of the first writer whose extension equals the path's, or -1.

@@ -15,8 +15,8 @@ class Morph : public Source, public Sink {
 
   // Source face.
   StreamFormat GetFormat() override;
-  ResultCode Start() override;
-  ResultCode Process() override;
+  [[nodiscard]] ResultCode Start() override;
+  [[nodiscard]] ResultCode Process() override;
   const char* GetTag(int index) override;
   Sink* GetSinkFace() override { return this; }
   u32 Seek(u32 frame) override;
@@ -25,9 +25,9 @@ class Morph : public Source, public Sink {
   int ExactIntegerBits() override;
 
   // Sink face.
-  ResultCode Write(float** channels, u32 frames) override;
-  ResultCode EndOfStream() override;
-  ResultCode Run() override;
+  [[nodiscard]] ResultCode Write(float** channels, u32 frames) override;
+  [[nodiscard]] ResultCode EndOfStream() override;
+  [[nodiscard]] ResultCode Run() override;
   Source* GetSourceFace() override { return this; }
 
   // One release for the whole morph: destroys it, then releases its

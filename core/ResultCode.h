@@ -7,7 +7,7 @@ namespace audio {
 
 using ResultCode = i32;
 
-constexpr ResultCode MakeFailure(u32 n) {
+[[nodiscard]] constexpr ResultCode MakeFailure(u32 n) {
   return static_cast<ResultCode>(0x80040200u + n);
 }
 
@@ -30,10 +30,10 @@ constexpr ResultCode kNoAudioData = MakeFailure(0x0E);
 constexpr ResultCode kMissingComponent = MakeFailure(0x10);
 constexpr ResultCode kCancelled = MakeFailure(0x11);
 
-constexpr bool Failed(ResultCode code) {
+[[nodiscard]] constexpr bool Failed(ResultCode code) {
   return code < 0;
 }
-constexpr bool Succeeded(ResultCode code) {
+[[nodiscard]] constexpr bool Succeeded(ResultCode code) {
   return code >= 0;
 }
 

@@ -8,9 +8,15 @@
 
 namespace audio {
 
-const SubFormat kSampleFormatList[] = {{kPcm8Name},  {kPcm16Name},   {kPcm24Name},
-                                       {kPcm32Name}, {kFloat32Name}, {kFloat64Name},
-                                       {kMuLawName}, {kALawName},    {}};
+const SubFormat kSampleFormatList[] = {{kPcm8Name, 0, kNoQuality, SampleFormat::kPcm8},
+                                       {kPcm16Name, 0, kNoQuality, SampleFormat::kPcm16},
+                                       {kPcm24Name, 0, kNoQuality, SampleFormat::kPcm24},
+                                       {kPcm32Name, 0, kNoQuality, SampleFormat::kPcm32},
+                                       {kFloat32Name, 0, kNoQuality, SampleFormat::kFloat32},
+                                       {kFloat64Name, 0, kNoQuality, SampleFormat::kFloat64},
+                                       {kMuLawName, 0, kNoQuality, SampleFormat::kMuLaw},
+                                       {kALawName, 0, kNoQuality, SampleFormat::kALaw},
+                                       {}};
 
 namespace {
 

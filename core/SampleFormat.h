@@ -16,10 +16,9 @@ constexpr const char* kFloat64Name = "Float 64-bit";
 constexpr const char* kMuLawName = "mu-Law";
 constexpr const char* kALawName = "A-Law";
 
-// The eight names as one sub-format list, shared by the WAV and AU writers.
+// The eight formats as one sub-format list, each entry with its name and its
+// format, shared by the WAV and AU writers.
 extern const SubFormat kSampleFormatList[];
-
-enum class SampleFormat { kPcm8, kPcm16, kPcm24, kPcm32, kFloat32, kFloat64, kMuLaw, kALaw };
 
 // Looks a name up byte for byte; false for any other name.
 bool ParseSampleFormat(const char* name, SampleFormat* format);

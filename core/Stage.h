@@ -38,8 +38,8 @@ class Source {
   Source& operator=(const Source&) = delete;
 
   virtual StreamFormat GetFormat() = 0;
-  virtual ResultCode Start() = 0;
-  virtual ResultCode Process() = 0;
+  [[nodiscard]] virtual ResultCode Start() = 0;
+  [[nodiscard]] virtual ResultCode Process() = 0;
   virtual const char* GetTag(int index) { return nullptr; }
   virtual Sink* GetSinkFace() { return nullptr; }
   // Destroys this stage and then, through the links, the rest of the chain.
@@ -89,9 +89,9 @@ class Sink {
 
   // `channels` holds one array of `frames` samples per channel; it belongs to
   // the caller and is valid only during the call.
-  virtual ResultCode Write(float** channels, u32 frames) = 0;
-  virtual ResultCode EndOfStream() = 0;
-  virtual ResultCode Run() = 0;
+  [[nodiscard]] virtual ResultCode Write(float** channels, u32 frames) = 0;
+  [[nodiscard]] virtual ResultCode EndOfStream() = 0;
+  [[nodiscard]] virtual ResultCode Run() = 0;
   virtual u32 GetChannelMask();
   virtual ~Sink();
   virtual Source* GetSourceFace() { return nullptr; }

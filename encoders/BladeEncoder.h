@@ -30,26 +30,27 @@ class BladeEncoder final : public EncoderAdapter {
 
   // Loads the library and chooses sampleRate and bitRate for a stream of
   // `inputRate` Hz. Nothing stays loaded when it fails.
-  ResultCode Setup(u32 inputRate, const SubFormat& subFormat, u32 inputChannels, u32 requestedMode);
+  [[nodiscard]] ResultCode Setup(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
+                                 u32 requestedMode);
   // Setup with the mode of the descriptor's variant: 0 constant, 1 average,
   // anything else variable bit rate.
-  ResultCode SetupStream(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
-                         WriterVariant writerVariant) override;
+  [[nodiscard]] ResultCode SetupStream(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
+                                       WriterVariant writerVariant) override;
   // The record beInitStream gets, in the form of the loaded library.
   void BuildConfig(BladeConfig* config) const;
   // Opens the encoder stream and allocates the chunk buffers; the encoded
   // bytes reach the file through Feed and Finish.
-  ResultCode Start(platform::FileHandle file) override;
+  [[nodiscard]] ResultCode Start(platform::FileHandle file) override;
   // Adds `frames` planar samples of every channel (floats limited to full
   // scale), encoding each full chunk and appending its bytes to `file`.
-  ResultCode Feed(float* const* samples, u32 frames, Quantizer* quantizer,
-                  platform::FileHandle file) override;
+  [[nodiscard]] ResultCode Feed(float* const* samples, u32 frames, Quantizer* quantizer,
+                                platform::FileHandle file) override;
   // Encodes the partial chunk, drains the encoder and closes the stream.
-  ResultCode Finish(platform::FileHandle file) override;
+  [[nodiscard]] ResultCode Finish(platform::FileHandle file) override;
   // Lets the library complete the closed file at `path`, if it can; fails
   // with kCantWriteFile whenever the library had a header to write and did
   // not write it. `*rewritten` tells whether the library wrote to the file.
-  ResultCode WriteVbrHeader(const char* path, bool* rewritten);
+  [[nodiscard]] ResultCode WriteVbrHeader(const char* path, bool* rewritten);
   void Unload() override;
 
   bool HasFloatInput() const { return encodeChunkFloat != nullptr; }
@@ -78,8 +79,8 @@ class BladeEncoder final : public EncoderAdapter {
 
  private:
   // Encodes the first `samples` samples per channel of the chunk buffer.
-  ResultCode EncodeChunk(u32 samples, platform::FileHandle file);
-  ResultCode WriteOutput(u32 bytes, platform::FileHandle file);
+  [[nodiscard]] ResultCode EncodeChunk(u32 samples, platform::FileHandle file);
+  [[nodiscard]] ResultCode WriteOutput(u32 bytes, platform::FileHandle file);
   void FreeBuffers();
 
   bool streamOpen_ = false;

@@ -21,15 +21,15 @@ class EncoderAdapter {
   // Loads the library and chooses sampleRate and bitRate for a stream of
   // `inputRate` Hz, `subFormat` and the descriptor's `writerVariant`.
   // Nothing stays loaded when it fails.
-  virtual ResultCode SetupStream(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
-                                 WriterVariant writerVariant) = 0;
+  [[nodiscard]] virtual ResultCode SetupStream(u32 inputRate, const SubFormat& subFormat,
+                                               u32 inputChannels, WriterVariant writerVariant) = 0;
   // Opens the encoder stream for the output `file`.
-  virtual ResultCode Start(platform::FileHandle file) = 0;
+  [[nodiscard]] virtual ResultCode Start(platform::FileHandle file) = 0;
   // Adds `frames` planar samples of every channel.
-  virtual ResultCode Feed(float* const* samples, u32 frames, Quantizer* quantizer,
-                          platform::FileHandle file) = 0;
+  [[nodiscard]] virtual ResultCode Feed(float* const* samples, u32 frames, Quantizer* quantizer,
+                                        platform::FileHandle file) = 0;
   // Encodes what is still buffered and closes the encoder stream.
-  virtual ResultCode Finish(platform::FileHandle file) = 0;
+  [[nodiscard]] virtual ResultCode Finish(platform::FileHandle file) = 0;
   // Closes a stream left open and releases the library.
   virtual void Unload() = 0;
 

@@ -21,29 +21,29 @@ class EncoderFileWriter : public FileWriterSink {
   // Checks the sub-format and the channel count, loads the library and sets
   // the encoder up for that stream: `*accepted` is the rate it chose, which
   // the chain must deliver. The library stays loaded for Run.
-  ResultCode AcceptInput(u32 streamRate, u32 streamChannels, u32* accepted) override;
+  [[nodiscard]] ResultCode AcceptInput(u32 streamRate, u32 streamChannels, u32* accepted) override;
   // The encoder does most of a conversion's work.
   bool WantsInputReadAhead() const override { return true; }
 
   // Counts the frames and feeds them to the encoder.
-  ResultCode Write(float** channels, u32 frames) override;
+  [[nodiscard]] ResultCode Write(float** channels, u32 frames) override;
   // Sets the encoder up unless AcceptInput did, starts it, pulls the stream
   // through it, finishes it, completes the file and unloads the library. A
   // stream at a rate the encoder does not take is refused: the chain in
   // front of the writer resamples. The library is released on every path
   // once it was loaded.
-  ResultCode Run() override;
+  [[nodiscard]] ResultCode Run() override;
 
  protected:
   // What the writer does to the output once the encoder has finished, before
   // the library is unloaded.
-  virtual ResultCode CompleteFile() { return kOk; }
+  [[nodiscard]] virtual ResultCode CompleteFile() { return kOk; }
   // The tag written before the stream of this run; empty when none was.
   const std::vector<u8>& tagHead() const { return tags_.head; }
 
  private:
   // Builds the tag blocks of this run under TagWriting::kAll.
-  ResultCode BuildTags();
+  [[nodiscard]] ResultCode BuildTags();
 
   EncoderAdapter& encoder_;
   TagBlocks tags_;

@@ -14,7 +14,7 @@ class Mp2FileWriter : public EncoderFileWriter {
                 const FileFormatDesc* desc);
 
   // Refuses samples while no encoder is open, before counting them.
-  ResultCode Write(float** channels, u32 frames) override;
+  [[nodiscard]] ResultCode Write(float** channels, u32 frames) override;
 
   // The openWriter of the MP2 descriptor.
   static Sink* Open(FileHandle file, const char* path, const WriterSettings& settings,

@@ -24,11 +24,11 @@ class Mp3FileWriter : public EncoderFileWriter {
 
  protected:
   // Closes the file and lets the library write its VBR header into it.
-  ResultCode CompleteFile() override;
+  [[nodiscard]] ResultCode CompleteFile() override;
 
  private:
   // CompleteFile for a path the library cannot open by a narrow name.
-  ResultCode CompleteThroughScratch();
+  [[nodiscard]] ResultCode CompleteThroughScratch();
 
   BladeEncoder encoder_;
   std::unique_ptr<char[]> path_;

@@ -23,20 +23,20 @@ class TooLameEncoder final : public EncoderAdapter {
 
   // Loads the library and chooses sampleRate and bitRate for a stream of
   // `inputRate` Hz. Nothing stays loaded when it fails.
-  ResultCode Setup(u32 inputRate, const SubFormat& subFormat, u32 inputChannels);
+  [[nodiscard]] ResultCode Setup(u32 inputRate, const SubFormat& subFormat, u32 inputChannels);
   // Setup; the one MP2 descriptor has no variants to tell apart.
-  ResultCode SetupStream(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
-                         WriterVariant writerVariant) override;
+  [[nodiscard]] ResultCode SetupStream(u32 inputRate, const SubFormat& subFormat, u32 inputChannels,
+                                       WriterVariant writerVariant) override;
   // The record toolameInit gets.
   void BuildConfig(platform::FileHandle file, TooLameConfig* config) const;
   // Opens the encoder on the output file.
-  ResultCode Start(platform::FileHandle file) override;
+  [[nodiscard]] ResultCode Start(platform::FileHandle file) override;
   // Adds `frames` planar samples of every channel, limited to full scale,
   // encoding each full frame; the library writes the file itself.
-  ResultCode Feed(float* const* samples, u32 frames, Quantizer* quantizer,
-                  platform::FileHandle file) override;
+  [[nodiscard]] ResultCode Feed(float* const* samples, u32 frames, Quantizer* quantizer,
+                                platform::FileHandle file) override;
   // Encodes the partial frame padded with silence and closes the encoder.
-  ResultCode Finish(platform::FileHandle file) override;
+  [[nodiscard]] ResultCode Finish(platform::FileHandle file) override;
   void Unload() override;
 
   bool IsOpen() const { return encoder != nullptr; }

@@ -17,13 +17,13 @@ class ChannelBrokerMorph : public Morph {
   StreamFormat GetFormat() override;
   // Decides the map from the upstream's channel count and speaker mask, then
   // starts the upstream. A map decided once survives a later Start.
-  ResultCode Start() override;
+  [[nodiscard]] ResultCode Start() override;
   u32 GetChannelMask() override;
   int ExactIntegerBits() override { return 0; }
   std::string Describe() override;
 
   // Sink face.
-  ResultCode Write(float** channels, u32 frames) override;
+  [[nodiscard]] ResultCode Write(float** channels, u32 frames) override;
 
  private:
   // Map entries: an input channel, or one of these.

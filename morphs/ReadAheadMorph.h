@@ -36,15 +36,15 @@ class ReadAheadMorph : public Morph {
   // Source face, on the caller's thread. The queries wait while the worker
   // is inside the upstream, so the upstream never runs on two threads.
   StreamFormat GetFormat() override;
-  ResultCode Start() override;
-  ResultCode Process() override;
+  [[nodiscard]] ResultCode Start() override;
+  [[nodiscard]] ResultCode Process() override;
   const char* GetTag(int index) override;
   u32 Seek(u32 frame) override;
   u32 GetChannelMask() override;
 
   // Sink face, on the worker's thread once started.
-  ResultCode Write(float** channels, u32 frames) override;
-  ResultCode EndOfStream() override;
+  [[nodiscard]] ResultCode Write(float** channels, u32 frames) override;
+  [[nodiscard]] ResultCode EndOfStream() override;
 
   // False when the last Start ran without a worker (no thread could be made).
   bool threaded() const { return workerStarted_; }

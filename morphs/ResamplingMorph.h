@@ -22,7 +22,7 @@ class ResamplingMorph : public Morph {
 
   // Source face. The length, rate and block size are those of the output.
   StreamFormat GetFormat() override;
-  ResultCode Start() override;
+  [[nodiscard]] ResultCode Start() override;
   // Loop positions are rescaled to the output rate; the peak amplitude is
   // hidden because interpolation changes it.
   const char* GetTag(int index) override;
@@ -32,20 +32,20 @@ class ResamplingMorph : public Morph {
 
   // Sink face. The output does not depend on how the input is cut into
   // blocks.
-  ResultCode Write(float** channels, u32 frames) override;
-  ResultCode EndOfStream() override;
+  [[nodiscard]] ResultCode Write(float** channels, u32 frames) override;
+  [[nodiscard]] ResultCode EndOfStream() override;
 
  private:
   // Reads the upstream's format and derives the ratio and the output sizes.
   StreamFormat QueryUpstream();
-  ResultCode ChooseInterpolation();
+  [[nodiscard]] ResultCode ChooseInterpolation();
   // Computes the filter kernel of every phase once, when they fit the cache.
   void PreparePhaseWeights();
   // Produces the outputs whose positions fall on frames [start, start +
   // count) of `input`, which holds the context on both sides of that range.
-  ResultCode Produce(float* const* input, u32 start, u32 count);
+  [[nodiscard]] ResultCode Produce(float* const* input, u32 start, u32 count);
   // Produce for the bandlimited qualities with every phase's kernel cached.
-  ResultCode ProduceFromCache(float* const* input, u32 start, u32 count);
+  [[nodiscard]] ResultCode ProduceFromCache(float* const* input, u32 start, u32 count);
   // `phase` is the position's fraction in units of 1 / targetRate.
   void ComputeFrame(float* const* input, u32 index, u64 phase);
   int WingWeights(double phase, int limit, double* weights) const;
@@ -54,10 +54,10 @@ class ResamplingMorph : public Morph {
   // is one dot product with the input frames from that frame - *leftCount
   // + 1 on. Returns the kernel's length.
   int BuildKernel(double fraction, double* kernel, int* leftCount);
-  ResultCode Flush();
+  [[nodiscard]] ResultCode Flush();
   // Counts the frame just computed at produced_, handing the block on when
   // it is full.
-  ResultCode CountFrame();
+  [[nodiscard]] ResultCode CountFrame();
 
   u32 targetRate_;
   u32 quality_;

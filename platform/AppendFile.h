@@ -15,7 +15,7 @@ class LockedAppendFile {
 
   // Opens (creates) `path` for appending; false with the errno value in
   // `*error` when the system refuses.
-  bool Open(const char* path, int* error);
+  [[nodiscard]] bool Open(const char* path, int* error);
   bool open() const { return fd_ >= 0; }
 
   // Appends `size` bytes at the file's end with one write, holding a lock on
@@ -23,7 +23,7 @@ class LockedAppendFile {
   // part (a full disk) are cut away again before the lock goes, so that the
   // next append does not join them. False with the errno value in `*error`
   // (ENOSPC for a short write) when the write failed.
-  bool Append(const char* data, std::size_t size, int* error);
+  [[nodiscard]] bool Append(const char* data, std::size_t size, int* error);
 
  private:
   int fd_ = -1;

@@ -23,7 +23,7 @@ struct FileIdentity {
 
 // The identity of the file `path` names (through symbolic links); false when
 // it does not exist or cannot be examined.
-bool GetFileIdentity(const char* path, FileIdentity* identity);
+[[nodiscard]] bool GetFileIdentity(const char* path, FileIdentity* identity);
 
 // True only when both paths name files that exist now and are one and the same
 // file. A path that does not exist, or cannot be examined, is never the same

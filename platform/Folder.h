@@ -12,7 +12,7 @@ namespace audio::platform {
 std::vector<std::string> RegularFilesIn(const std::string& folder);
 
 // Removes the file `path`; false when the system refuses.
-bool RemoveFile(const std::string& path);
+[[nodiscard]] bool RemoveFile(const std::string& path);
 
 // The current folder: on POSIX systems the shell's name for it ($PWD) when
 // that still names it, as the user sees and writes it; empty when the

@@ -22,7 +22,7 @@ bool Interrupted();
 // The list the handler cleans up: a slot for `path` (registered before the
 // file exists, so that no interrupt can leave it behind), or -1 when the
 // list is full or the platform needs none. Unregistering -1 does nothing.
-int RegisterTemporaryFile(const std::string& path);
+[[nodiscard]] int RegisterTemporaryFile(const std::string& path);
 void UnregisterTemporaryFile(int slot);
 
 }  // namespace audio::platform

@@ -11,7 +11,7 @@ using ModuleHandle = void*;
 // system's search order applies; elsewhere the name is mapped to the native
 // shared-library name, looked for first beside this library and then on the
 // system's search path. Null when it cannot be loaded.
-ModuleHandle LoadModule(const char* name);
+[[nodiscard]] ModuleHandle LoadModule(const char* name);
 // Where LoadModule looks for `name`, in order, in words for a message.
 std::string DescribeModuleSearch(const char* name);
 // The address of an exported symbol, or null.

@@ -55,8 +55,8 @@ class ScopedNoNarrowNames {
 std::wstring WidePath(const char* path);
 // CreateFileA with an ANSI path, CreateFileW with the wide form of a UTF-8
 // one (ERROR_INVALID_NAME when it is not valid UTF-8).
-HANDLE CreateFileForPath(const char* path, DWORD access, DWORD share, DWORD disposition,
-                         DWORD flags);
+[[nodiscard]] HANDLE CreateFileForPath(const char* path, DWORD access, DWORD share,
+                                       DWORD disposition, DWORD flags);
 #endif
 
 }  // namespace audio::platform

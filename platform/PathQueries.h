@@ -33,6 +33,6 @@ std::string ComparablePath(const std::string& path);
 
 // Creates the folder `path` and the folders above it that are missing. On
 // failure `reason` names the folder and the system's explanation.
-bool MakeFolders(const std::string& path, std::string* reason);
+[[nodiscard]] bool MakeFolders(const std::string& path, std::string* reason);
 
 }  // namespace audio::platform

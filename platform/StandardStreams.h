@@ -12,11 +12,12 @@ namespace audio::platform {
 
 // Reads what the standard input has, up to `size` bytes; `*got` is 0 at its
 // end. False with the reason on an error.
-bool ReadStandardInput(char* buffer, std::uint32_t size, std::uint32_t* got, std::string* reason);
+[[nodiscard]] bool ReadStandardInput(char* buffer, std::uint32_t size, std::uint32_t* got,
+                                     std::string* reason);
 
 // A handle of its own on the standard output, for the writer to take over;
 // kInvalidFile with the reason when there is none.
-FileHandle DuplicateStandardOutput(std::string* reason);
+[[nodiscard]] FileHandle DuplicateStandardOutput(std::string* reason);
 
 // True when the standard output is the file `path` (a redirection into the
 // input), which writing would destroy.

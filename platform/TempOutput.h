@@ -23,13 +23,13 @@ class TempOutput {
   // name stays and the file it leads to is replaced; without it the link
   // itself is replaced and what it leads to is never touched (an output
   // folder's entries belong to the folder, whoever put a link there).
-  bool Create(const std::string& target, std::string* reason, bool followLink = true);
+  [[nodiscard]] bool Create(const std::string& target, std::string* reason, bool followLink = true);
   const std::string& tempPath() const { return temp_; }
 
   // Moves the finished file to the target, replacing an existing regular
   // file (whose permissions it takes) only when `replace` is set. The
   // temporary file is gone either way.
-  bool Commit(bool replace, std::string* reason);
+  [[nodiscard]] bool Commit(bool replace, std::string* reason);
   // Removes the temporary file.
   void Discard();
 

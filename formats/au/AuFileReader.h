@@ -11,7 +11,7 @@ class AuFileReader : public FileReaderSource {
       : FileReaderSource(file, path, desc) {}
 
   // Parses the header and the annotation, which becomes the comment tag.
-  ResultCode Open() override;
+  [[nodiscard]] ResultCode Open() override;
 };
 
 }  // namespace audio

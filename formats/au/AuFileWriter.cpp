@@ -1,6 +1,7 @@
 #include "formats/au/AuFileWriter.h"
 
 #include <cstring>
+#include <optional>
 
 #include "core/TaggedSource.h"
 #include "formats/au/AuHeader.h"
@@ -9,7 +10,7 @@
 namespace audio {
 namespace {
 
-ResultCode WriteAll(FileHandle file, const void* bytes, u32 size) {
+[[nodiscard]] ResultCode WriteAll(FileHandle file, const void* bytes, u32 size) {
   u32 written = 0;
   if (size == 0) return kOk;
   return platform::FileWrite(file, bytes, size, &written) && written == size ? kOk : kCantWriteFile;
@@ -32,7 +33,8 @@ ResultCode AuFileWriter::Run() {
   header.dataSize = streaming() ? kAuUnknownSize : 0;
   header.rate = rate;
   header.channels = static_cast<u32>(channels);
-  if (!AuEncodingOf(subFormat(), &header.encoding)) return kUnsupportedDataFormat;
+  const std::optional<SampleFormat> stored = storedFormat();
+  if (!stored || !AuEncodingOf(*stored, &header.encoding)) return kUnsupportedDataFormat;
 
   bigEndian = true;
   result = Prepare();

@@ -12,7 +12,7 @@ class AuFileWriter : public FileWriterSink {
       : FileWriterSink(file, path, settings, desc) {}
 
   // Writes the header, pumps the stream, then patches the data size.
-  ResultCode Run() override;
+  [[nodiscard]] ResultCode Run() override;
 };
 
 }  // namespace audio

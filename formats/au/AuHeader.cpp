@@ -24,15 +24,17 @@ constexpr AuMagic kMagics[] = {
 
 struct AuEncoding {
   u32 encoding;
-  const char* sampleFormat;
+  SampleFormat format;
   bool written;
 };
 
 // 18 is 16-bit linear with emphasis, read as plain 16-bit samples.
-const AuEncoding kEncodings[] = {
-    {1, kMuLawName, true},   {2, kPcm8Name, true},    {3, kPcm16Name, true},
-    {4, kPcm24Name, true},   {5, kPcm32Name, true},   {6, kFloat32Name, true},
-    {7, kFloat64Name, true}, {18, kPcm16Name, false}, {27, kALawName, true},
+constexpr AuEncoding kEncodings[] = {
+    {1, SampleFormat::kMuLaw, true},   {2, SampleFormat::kPcm8, true},
+    {3, SampleFormat::kPcm16, true},   {4, SampleFormat::kPcm24, true},
+    {5, SampleFormat::kPcm32, true},   {6, SampleFormat::kFloat32, true},
+    {7, SampleFormat::kFloat64, true}, {18, SampleFormat::kPcm16, false},
+    {27, SampleFormat::kALaw, true},
 };
 
 }  // namespace
@@ -69,15 +71,14 @@ void StoreAuHeader(const AuHeader& header, u8 bytes[kAuHeaderBytes]) {
 
 const char* AuEncodingFormat(u32 encoding) {
   for (const AuEncoding& entry : kEncodings) {
-    if (entry.encoding == encoding) return entry.sampleFormat;
+    if (entry.encoding == encoding) return SampleFormatName(entry.format);
   }
   return nullptr;
 }
 
-bool AuEncodingOf(const char* sampleFormat, u32* encoding) {
-  if (sampleFormat == nullptr) return false;
+bool AuEncodingOf(SampleFormat format, u32* encoding) {
   for (const AuEncoding& entry : kEncodings) {
-    if (entry.written && std::strcmp(entry.sampleFormat, sampleFormat) == 0) {
+    if (entry.written && entry.format == format) {
       *encoding = entry.encoding;
       return true;
     }

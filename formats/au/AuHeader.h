@@ -1,6 +1,7 @@
 // The 24-byte header of Sun/NeXT/DEC audio files and its encoding table.
 #pragma once
 
+#include "core/SampleFormat.h"
 #include "core/Types.h"
 
 namespace audio {
@@ -27,8 +28,7 @@ void StoreAuHeader(const AuHeader& header, u8 bytes[kAuHeaderBytes]);
 
 // The sample-format name of an encoding; null for an unknown one.
 const char* AuEncodingFormat(u32 encoding);
-// The encoding the writer stores for a sample-format name; false for other
-// names.
-bool AuEncodingOf(const char* sampleFormat, u32* encoding);
+// The encoding the writer stores for a sample format.
+[[nodiscard]] bool AuEncodingOf(SampleFormat format, u32* encoding);
 
 }  // namespace audio

@@ -29,6 +29,6 @@ std::vector<u8> BuildId3v2Tag(const char* const* tags);
 
 // A TagBlockBuilder: the ID3v2.3 tag as the head, the ID3v1.1 tag as the
 // tail; both empty when no text tag has text.
-bool BuildId3Blocks(const char* const* tags, TagBlocks* blocks);
+[[nodiscard]] bool BuildId3Blocks(const char* const* tags, TagBlocks* blocks);
 
 }  // namespace audio

@@ -24,10 +24,10 @@ class MpegFileReader : public FileReaderSource {
   // encoder gap on the way) or prepares the system-stream demultiplexer, as
   // the descriptor's readerVariant says; then counts the whole stream once:
   // length, rate, channel count, stream type.
-  ResultCode Open() override;
-  ResultCode Start() override;
+  [[nodiscard]] ResultCode Open() override;
+  [[nodiscard]] ResultCode Start() override;
   // Decodes one frame and hands it downstream.
-  ResultCode Process() override;
+  [[nodiscard]] ResultCode Process() override;
 
   // True while a worker thread decodes ahead of the synthesis (started by
   // Start when DecodeOnWorker asked for it).

@@ -38,7 +38,7 @@ class ChunkWriter {
     Le32(size);
   }
   // Writes what is buffered; kCantWriteFile if any write so far failed.
-  ResultCode Flush();
+  [[nodiscard]] ResultCode Flush();
 
  private:
   FileHandle file_;

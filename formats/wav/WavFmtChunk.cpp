@@ -16,7 +16,7 @@ constexpr u8 kFloatGuid[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // Integer containers of up to 8 bits hold offset-binary samples in WAVE.
-ResultCode PcmFormatForBits(u16 bits, WavFmt* format) {
+[[nodiscard]] ResultCode PcmFormatForBits(u16 bits, WavFmt* format) {
   if (bits == 0) return kInvalidFile;
   if (bits <= 8) {
     format->sampleFormat = kPcm8Name;
@@ -35,7 +35,7 @@ ResultCode PcmFormatForBits(u16 bits, WavFmt* format) {
 
 // Floats come in two widths only; any other would be read as one of them,
 // with the wrong frame size.
-ResultCode FloatFormatForBits(u16 bits, WavFmt* format) {
+[[nodiscard]] ResultCode FloatFormatForBits(u16 bits, WavFmt* format) {
   if (bits == 0) return kInvalidFile;
   if (bits == 32) {
     format->sampleFormat = kFloat32Name;
@@ -47,7 +47,7 @@ ResultCode FloatFormatForBits(u16 bits, WavFmt* format) {
   return kOk;
 }
 
-ResultCode ParseFormatTag(const u8* body, u32 length, WavFmt* format) {
+[[nodiscard]] ResultCode ParseFormatTag(const u8* body, u32 length, WavFmt* format) {
   switch (format->formatTag) {
     case kWaveFormatPcm:
     case kWaveFormatFloat: {

@@ -40,7 +40,7 @@ struct WavFmt {
 // tag or sub-format, kUnsupportedDataFormat for too many bits, kInvalidFile
 // for a body too short for its fields or a format that describes no samples
 // (no channels, no bits, rate 0).
-ResultCode ParseFmtChunk(const u8* body, u32 length, WavFmt* format);
+[[nodiscard]] ResultCode ParseFmtChunk(const u8* body, u32 length, WavFmt* format);
 
 // The format tag that stores `format`.
 u16 WaveFormatTag(SampleFormat format);

@@ -14,7 +14,7 @@ class WavReader : public FileReaderSource {
       : FileReaderSource(file, path, desc) {}
 
   // Walks the chunk tree once.
-  ResultCode Open() override;
+  [[nodiscard]] ResultCode Open() override;
 
   // The fmt chunk's tag; 1 or 3 after an extensible chunk.
   u16 formatTag() const { return formatTag_; }
@@ -22,11 +22,11 @@ class WavReader : public FileReaderSource {
  private:
   // Walks the chunks in [start, end); `stop` receives the offset where the
   // walk ended (the end of the last chunk, which may lie past `end`).
-  ResultCode WalkChunks(u64 start, u64 end, int depth, u64* stop = nullptr);
-  ResultCode HandleChunk(u32 id, u64 pos, u64 size, u64 next, int depth);
-  ResultCode OpenRf64(u64 body);
-  ResultCode ReadFmt(u64 body, u32 available);
-  ResultCode ReadData(u64 body, u64 size);
+  [[nodiscard]] ResultCode WalkChunks(u64 start, u64 end, int depth, u64* stop = nullptr);
+  [[nodiscard]] ResultCode HandleChunk(u32 id, u64 pos, u64 size, u64 next, int depth);
+  [[nodiscard]] ResultCode OpenRf64(u64 body);
+  [[nodiscard]] ResultCode ReadFmt(u64 body, u32 available);
+  [[nodiscard]] ResultCode ReadData(u64 body, u64 size);
   // The real size of a chunk whose header gives `size`.
   u64 ChunkSize(u32 id, u32 size) const;
   // Reads from the file, keeping the first failure in readError_.

@@ -1,5 +1,7 @@
 #include "formats/wav/WavWriter.h"
 
+#include <optional>
+
 #include "core/ByteOrder.h"
 #include "core/SampleFormat.h"
 #include "core/TaggedSource.h"
@@ -30,7 +32,7 @@ i64 CurrentPosition(FileHandle file) {
 }
 
 // Rewrites `size` bytes at `offset`.
-ResultCode PatchAt(FileHandle file, i64 offset, const u8* bytes, u32 size) {
+[[nodiscard]] ResultCode PatchAt(FileHandle file, i64 offset, const u8* bytes, u32 size) {
   u32 written = 0;
   if (platform::FileSeek(file, offset, platform::SeekOrigin::kBegin) < 0 ||
       !platform::FileWrite(file, bytes, size, &written) || written != size) {
@@ -39,7 +41,7 @@ ResultCode PatchAt(FileHandle file, i64 offset, const u8* bytes, u32 size) {
   return kOk;
 }
 
-ResultCode PatchLe32(FileHandle file, i64 offset, u32 value) {
+[[nodiscard]] ResultCode PatchLe32(FileHandle file, i64 offset, u32 value) {
   u8 bytes[4];
   StoreLe32(bytes, value);
   return PatchAt(file, offset, bytes, 4);
@@ -62,8 +64,9 @@ constexpr u32 kGatherBytes = 256 * 1024;
 ResultCode WavWriter::Run() {
   ResultCode result = CheckFormat();
   if (Failed(result)) return result;
-  SampleFormat format;
-  if (!ParseSampleFormat(subFormat(), &format)) return kUnsupportedDataFormat;
+  const std::optional<SampleFormat> stored = storedFormat();
+  if (!stored) return kUnsupportedDataFormat;
+  const SampleFormat format = *stored;
   // WAVE stores 8-bit PCM as offset binary.
   unsignedSamples = format == SampleFormat::kPcm8;
   result = Prepare();

@@ -15,7 +15,7 @@ class WavWriter : public FileWriterSink {
   // Writes the leading chunks, pumps the stream, writes the trailing chunks
   // and patches the sizes; streaming, it writes every chunk before the
   // samples with the sizes left open and goes back to nothing.
-  ResultCode Run() override;
+  [[nodiscard]] ResultCode Run() override;
 };
 
 }  // namespace audio

@@ -123,7 +123,7 @@ TEST(SpecialFiles, RegularFilesAndFoldersHaveNoSuchReason) {
   EXPECT_TRUE(audio::platform::FileRead(handle, bytes, 4, &got));
   EXPECT_EQ(got, 3u);
   EXPECT_EQ(::fcntl(static_cast<int>(handle), F_GETFL) & O_NONBLOCK, 0);
-  audio::platform::FileClose(handle);
+  EXPECT_TRUE(audio::platform::FileClose(handle));
   EXPECT_EQ(audio::platform::OpenFileForReading("."), audio::platform::kInvalidFile);
 }
 

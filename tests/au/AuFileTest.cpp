@@ -325,6 +325,39 @@ TEST_F(AuWriterTest, RefusesSubFormatsOutsideTheTable) {
   EXPECT_TRUE(ReadWholeFile(path).empty());
 }
 
+// The encoding follows the entry's sample format, not its name.
+TEST_F(AuWriterTest, StoresTheSampleFormatOfTheEntryWhateverItsName) {
+  const SubFormat entries[] = {{"Studio master", 0, kNoQuality, SampleFormat::kPcm24},
+                               {"A-Law", 0, kNoQuality, SampleFormat::kMuLaw},
+                               {"mu-Law"},
+                               {}};
+  const FileFormatDesc desc = AuFormatDesc().WithSubFormats(entries);
+  struct Case {
+    const char* name;
+    ResultCode result;
+    u32 encoding;
+    u32 bytes;
+  } cases[] = {
+      {"Studio master", kOk, 4, 3},
+      {"A-Law", kOk, 1, 1},
+      {"mu-Law", kUnsupportedDataFormat, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArraySource source(Planar{{0.25f, -0.25f, 0.5f}}, 8000);
+    const std::string path = ScratchPath("entry.au");
+    ASSERT_EQ(RunWriter(&source, path, c.name, desc), c.result);
+    const Bytes file = ReadWholeFile(path);
+    if (c.bytes == 0) {
+      EXPECT_TRUE(file.empty());
+      continue;
+    }
+    ASSERT_EQ(file.size(), 24 + 3 * c.bytes);  // the header, no annotation
+    EXPECT_EQ(GetBe32(file, 8), 3 * c.bytes);
+    EXPECT_EQ(GetBe32(file, 12), c.encoding);
+  }
+}
+
 // Every written encoding: stored big-endian samples go through the reader and
 // the writer and come back as they were.
 TEST_F(AuWriterTest, EveryEncodingRoundTripsThroughReaderAndWriter) {

@@ -198,7 +198,8 @@ class ScratchFile {
     file_ = platform::OpenFileForReading(path_.c_str());
   }
   ~ScratchFile() {
-    if (file_ != platform::kInvalidFile) platform::FileClose(file_);
+    // A handle only read from: nothing is lost when its close fails.
+    if (file_ != platform::kInvalidFile) (void)platform::FileClose(file_);
   }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;

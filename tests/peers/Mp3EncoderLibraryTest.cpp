@@ -228,7 +228,7 @@ TEST_P(Mp3EncoderLibrary, StreamFollowsTheRecord) {
   ASSERT_EQ(deinit(stream, output.data(), &bytes), kBladeOk);
   append(bytes);
   EXPECT_EQ(close(stream), kBladeOk);
-  platform::FileClose(file);
+  ASSERT_TRUE(platform::FileClose(file));
   // Nothing to write without a header frame; the caller ignores the result.
   EXPECT_EQ(writeHeader(path.c_str()) == kBladeOk, *c.tag != '\0');
 

@@ -116,7 +116,8 @@ inline ReadResult ReadWithLibrary(const std::string& path) {
   const FormatRegistry& registry = LibraryRegistry();
   const platform::FileHandle file = platform::OpenFileForReading(path.c_str());
   const int index = registry.DetectFormat(path.c_str(), file, nullptr);
-  if (file != platform::kInvalidFile) platform::FileClose(file);
+  // Only read from: nothing is lost when its close fails.
+  if (file != platform::kInvalidFile) (void)platform::FileClose(file);
   FileReaderSource* reader = nullptr;
   result.open = registry.OpenSource(&reader, path.c_str(), kAutoFormat);
   if (Failed(result.open)) return result;

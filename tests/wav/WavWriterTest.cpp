@@ -513,6 +513,48 @@ TEST_F(WavWriterTest, RefusesAnUnknownSubFormatBeforeWritingAnything) {
   }
 }
 
+// The entry's sample format decides what is stored, never its name: a name
+// that says another format, or none, changes nothing, and an entry without a
+// sample format is refused whatever its name.
+TEST_F(WavWriterTest, StoresTheSampleFormatOfTheEntryWhateverItsName) {
+  const SubFormat entries[] = {{"Studio master", 0, kNoQuality, SampleFormat::kPcm24},
+                               {"PCM 16-bit", 0, kNoQuality, SampleFormat::kFloat32},
+                               {"Telephone", 0, kNoQuality, SampleFormat::kALaw},
+                               {"PCM 8-bit"},
+                               {}};
+  const FileFormatDesc desc = WavFormatDesc().WithSubFormats(entries);
+  struct Case {
+    const char* name;
+    ResultCode result;
+    u16 tag;
+    u32 bytesPerSample;
+    const char* readBack;
+  } cases[] = {
+      {"Studio master", kOk, 1, 3, "PCM 24-bit"},
+      {"PCM 16-bit", kOk, 3, 4, "Float 32-bit"},
+      {"Telephone", kOk, 6, 1, "A-Law"},
+      {"PCM 8-bit", kUnsupportedDataFormat, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArraySource source(Ramp(2, 40), 8000);
+    const std::string path = ScratchPath("entry.wav");
+    ASSERT_EQ(RunWriter(&source, path, c.name, desc), c.result);
+    const Bytes file = ReadWholeFile(path);
+    if (c.readBack == nullptr) {
+      EXPECT_TRUE(file.empty());
+      continue;
+    }
+    EXPECT_EQ(GetLe16(file, 20), c.tag);
+    EXPECT_EQ(GetLe16(file, 34), 8 * c.bytesPerSample);
+    EXPECT_EQ(FindChunk(ListChunks(file), "data")->size, 80 * c.bytesPerSample);
+    OpenedWav back = OpenWavBytes(file, "entry-back.wav");
+    ASSERT_EQ(back.result, kOk);
+    EXPECT_STREQ(back.reader->sampleFormat, c.readBack);
+    EXPECT_EQ(back.reader->frames, 40u);
+  }
+}
+
 TEST_F(WavWriterTest, WithoutUpstreamTheRunIsAnInvalidSequence) {
   const std::string path = ScratchPath("alone.wav");
   const platform::FileHandle file = platform::CreateFileForWriting(path.c_str());
