@@ -131,8 +131,8 @@ bool FileSync(FileHandle file) {
 bool SyncFileAt(const char* path) {
   if (path == nullptr) return false;
   // Flushing needs write access; the others may go on reading and writing.
-  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileForPath(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) return false;
   bool synced = ::FlushFileBuffers(handle) != FALSE;
   const DWORD error = ::GetLastError();

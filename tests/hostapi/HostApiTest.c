@@ -667,7 +667,7 @@ static void TestUtf8Names(void) {
     static const struct {
       const char* name;
       const char* plain;
-      const char* title; /* set on a writer handle: a tag in front */
+      const char* title; /* through a writer handle, with this title in front unless "" */
     } encoded[] = {
         {"Gr\xc3\xbc\xc3\x9f"
          "e \xe6\x97\xa5\xe6\x9c\xac.mp3",
@@ -675,6 +675,9 @@ static void TestUtf8Names(void) {
         {"\xe2\x82\xac-\xe3\x81\x82.mp2", "plain.mp2", NULL},
         {"\xe6\x97\xa5\xe6\x9c\xac-\xd0\x96 tagged.mp3", "plain tagged.mp3",
          "\xe6\x97\xa5\xe6\x9c\xac"},
+        /* No tag: the library's header rewrite is the last write, and the
+         * file is flushed by its name. */
+        {"\xe2\x82\xac-\xe3\x81\x82 untagged.mp3", "plain untagged.mp3", ""},
     };
     size_t i;
     for (i = 0; i < sizeof encoded / sizeof encoded[0]; ++i) {
@@ -690,7 +693,9 @@ static void TestUtf8Names(void) {
           writer = NULL;
           CHECK_CODE(audioOpenWriter(path, 44100, 2, NULL, &writer), 0);
           if (writer == NULL) continue;
-          CHECK_CODE(audioSetTag(writer, "title", encoded[i].title), 0);
+          if (encoded[i].title[0] != '\0') {
+            CHECK_CODE(audioSetTag(writer, "title", encoded[i].title), 0);
+          }
           CHECK(audioWriteFloat(writer, samples, 256) == 256);
           CHECK_CODE(audioCloseWriter(writer), 0);
         }
@@ -705,7 +710,7 @@ static void TestUtf8Names(void) {
       CHECK_CODE(audioGetInfo(reader, &info), 0);
       CHECK(info.channels == 2 && info.rate == 44100);
       CHECK(audioReadFloat(reader, samples, 256) == 256);
-      if (encoded[i].title != NULL) {
+      if (encoded[i].title != NULL && encoded[i].title[0] != '\0') {
         char title[64];
         CHECK(audioGetTag(reader, "title", title, (int)sizeof title) > 0 &&
               strcmp(title, encoded[i].title) == 0);
