@@ -96,10 +96,14 @@ void DecodePairs(BitWindow& bits, const Layer3Tables& tables, u32 table, double*
         m[v] += static_cast<u32>((window << used) >> (64 - linbits));
         used += linbits;
       }
-      const bool negative = ((window << used) >> 63) != 0;
+      // The sign bit goes straight onto the magnitude: these signs follow
+      // no pattern a branch could learn. Negating before or after the
+      // scaling gives the same bits.
+      u64 value;
+      std::memcpy(&value, &tables.power[m[v]], sizeof(value));
+      value |= (window << used) & (u64{1} << 63);
       ++used;
-      // Negating before or after the scaling gives the same bits.
-      out[v] = negative ? -tables.power[m[v]] : tables.power[m[v]];
+      std::memcpy(&out[v], &value, sizeof(value));
     }
     bits.Skip(used);
   }
