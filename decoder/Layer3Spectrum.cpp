@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decoder/BitReservoir.h"
 #include "decoder/Layer3Tables.h"
 
@@ -63,25 +67,17 @@ class BitWindow {
   int exact_ = 0;
 };
 
-// Decodes `n` big-value pairs of one band into `out`, `kStep` lines apart
-// (1 in a long band, 3 in a window of a short one); true when any of them is
-// nonzero.
-template <int kStep>
-bool DecodePairs(BitWindow& bits, const Layer3Tables& tables, u32 table, double* out, u32 n,
-                 double factor) {
-  constexpr std::ptrdiff_t step = kStep;
+// Decodes `n` big-value pairs into `out` as signed magnitudes^(4/3), not
+// yet scaled: the scale factors are applied band by band afterwards.
+void DecodePairs(BitWindow& bits, const Layer3Tables& tables, u32 table, double* out, u32 n) {
   const HuffmanPairEntry* entries = tables.pairs[table];
-  // Negating a product is exact, so the signed table gives the bits that
-  // negating the product would; a zero stays +0.
   const double* signedPower = tables.signedPower + 15;
-  int nonzero = 0;
-  for (; n > 0; --n, out += 2 * step) {
+  for (; n > 0; --n, out += 2) {
     // Most pairs are short enough for the first table, signs and all.
     const HuffmanPairEntry& pair = entries[bits.Peek(kPairPeekBits) >> (64 - kPairPeekBits)];
     if (pair.length != 0) {
-      out[0] = signedPower[pair.x] * factor;
-      out[step] = signedPower[pair.y] * factor;
-      nonzero |= pair.x | pair.y;
+      out[0] = signedPower[pair.x];
+      out[1] = signedPower[pair.y];
       bits.Skip(pair.length);
       continue;
     }
@@ -92,76 +88,67 @@ bool DecodePairs(BitWindow& bits, const Layer3Tables& tables, u32 table, double*
     const int linbits = tables.linbits[table];
     u32 m[2] = {xy >> 4, xy & 15};
     for (int v = 0; v < 2; ++v) {
-      if (m[v] == 0) continue;
+      if (m[v] == 0) {
+        out[v] = 0.0;
+        continue;
+      }
       if (m[v] == 15 && linbits > 0) {
         m[v] += static_cast<u32>((window << used) >> (64 - linbits));
         used += linbits;
       }
-      const bool negative = ((window << used) >> 63) != 0;
+      // The sign bit goes straight onto the magnitude: these signs follow
+      // no pattern a branch could learn. Negating before or after the
+      // scaling gives the same bits.
+      u64 value;
+      std::memcpy(&value, &tables.power[m[v]], sizeof(value));
+      value |= (window << used) & (u64{1} << 63);
       ++used;
-      const double value = tables.power[m[v]] * factor;
-      out[v * step] = negative ? -value : value;
-      nonzero = 1;
+      std::memcpy(&out[v], &value, sizeof(value));
     }
     bits.Skip(used);
   }
-  return nonzero != 0;
 }
 
-// The scale-factor band being filled, in the coded order of the spectrum:
-// its lines are consecutive (long band) or 3 apart (one window of a short
-// band).
-class BandCursor {
- public:
-  BandCursor(const BandMapEntry* map, int mapCount, const u8* store, const u8* pretab,
-             const GranuleInfo& gi, const double* gain)
-      : map_(map),
-        mapCount_(mapCount),
-        store_(store),
-        pretab_(pretab),
-        gi_(gi),
-        gain_(gain),
-        shift_(static_cast<int>(gi.scalefacScale) + 1) {}
+// The step of the gain table of one band: its scale factor (with the
+// pre-emphasis of a long band) and the global or window gain.
+inline double BandFactor(const double* gainTable, int scale, int shift, i32 gain) {
+  // Scale factors are at most 5 bits wide, so the index stays inside the
+  // table; the clamp keeps it there whatever the store holds.
+  i32 index = 256 + (scale << shift) + gain;
+  if (index < 0) index = 0;
+  if (index >= kGainTableSize) index = kGainTableSize - 1;
+  return gainTable[index];
+}
 
-  // Moves to the next band; false when the map has none left.
-  bool Next() {
-    if (next_ >= mapCount_) return false;
-    const BandMapEntry& e = map_[next_];
-    pairsLeft = e.pairs;
-    line = e.firstLine;
-    window = e.window;
-    band = e.band;
-    const bool isLong = window == 3;
-    const i32 gain = isLong ? gi_.gain : gi_.windowGain[window];
-    const int scale = store_[next_] + (isLong ? pretab_[band] : 0);
-    // Scale factors are at most 5 bits wide, so the index stays inside the
-    // table; the clamp keeps it there whatever the store holds.
-    i32 index = 256 + (scale << shift_) + gain;
-    if (index < 0) index = 0;
-    if (index >= kGainTableSize) index = kGainTableSize - 1;
-    factor = gain_[index];
-    step = isLong ? 1 : 3;
-    ++next_;
-    return true;
+// Multiplies `n` values by `factor` from `in` into `out`, `step` lines apart
+// there; true when any of them is nonzero (an unscaled zero is always +0).
+template <int kStep>
+bool ScaleBand(const double* in, double* out, u32 n, double factor) {
+  u64 any = 0;
+  for (u32 i = 0; i < n; ++i) {
+    const double v = in[i];
+    u64 bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    any |= bits;
+    out[i * kStep] = v * factor;
   }
+  return any != 0;
+}
 
-  u32 pairsLeft = 0;
-  u32 line = 0;
-  int window = 3;
-  int band = 0;
-  u32 step = 1;
-  double factor = 0.0;
-
- private:
-  const BandMapEntry* map_;
-  int mapCount_;
-  const u8* store_;
-  const u8* pretab_;
-  const GranuleInfo& gi_;
-  const double* gain_;
-  int shift_;
-  int next_ = 0;
-};
+#if defined(__SSE2__)
+// Bands hold an even number of lines, and the decoded part ends on a pair.
+template <>
+bool ScaleBand<1>(const double* in, double* out, u32 n, double factor) {
+  const __m128d f = _mm_set1_pd(factor);
+  __m128i any = _mm_setzero_si128();
+  for (const double* const stop = in + n; in < stop; in += 2, out += 2) {
+    const __m128d v = _mm_loadu_pd(in);
+    any = _mm_or_si128(any, _mm_castpd_si128(v));
+    _mm_storeu_pd(out, _mm_mul_pd(v, f));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff;
+}
+#endif
 
 }  // namespace
 
@@ -171,9 +158,9 @@ bool DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
   GranuleInfo& gi = *granuleInfo;
   const BandLayout& bands = tables.bands[sampleRateIndex];
   const BandMaps& maps = tables.maps[sampleRateIndex];
-  std::memset(values, 0, sizeof(double) * kGranuleLines);
 
-  const u32 bv = gi.bigValues;
+  // The side information never gives more than 288 pairs.
+  const u32 bv = gi.bigValues < 288 ? gi.bigValues : 288;
   const u32 r1 = gi.region1Start;
   const u32 r2 = gi.region2Start;
   u32 regionPairs[3];
@@ -193,120 +180,120 @@ bool DecodeLayer3Spectrum(BitReservoir& reservoir, const Layer3Tables& tables, i
   i32 budget = static_cast<i32>(gi.part2_3_length) - static_cast<i32>(scaleFactorBits);
   if (budget < 0) return false;
 
+  // The values are first decoded unscaled in the coded order. Long blocks
+  // code their lines in order, so they are decoded and scaled in place;
+  // short blocks are decoded aside and scattered into their windows.
   const bool shortBlocks = gi.blockType == 2;
-  const BandMapEntry* map = maps.longMap;
-  int mapCount = kLongBands;
-  if (shortBlocks) {
-    map = gi.mixedBlock ? maps.mixedMap : maps.shortMap;
-    mapCount = gi.mixedBlock ? maps.mixedCount : 3 * kShortBands;
-  }
-  // Only long bands take the pre-emphasis, including the long part of a
-  // mixed block.
-  const u8* pretab = gi.preflag != 0 ? kPretab : kNoPretab;
-  BandCursor cursor(map, mapCount, store, pretab, gi, tables.gain);
-  // Last band holding a nonzero value, per short window (0-2) and long (3).
-  int last[4] = {-1, -1, -1, -1};
-  if (shortBlocks && gi.mixedBlock) last[0] = last[1] = last[2] = 2;
+  double aside[kGranuleLines];
+  double* coded = shortBlocks ? aside : values;
 
   // Big values: pairs (x, y), a magnitude 15 extended by linbits, each
   // nonzero magnitude followed by its sign. The budget is checked once, after
   // them.
   BitWindow bits(reservoir);
   const i32 end = bits.Position() + budget;
-  bool mapExhausted = false;
-  const int regions = shortBlocks ? 2 : 3;
-  for (int r = 0; r < regions && !mapExhausted; ++r) {
+  u32 decoded = 0;
+  for (int r = 0; r < 3; ++r) {
     const u32 table = gi.tableSelect[r] & 31;
-    const bool coded = tables.bigValue[table].nodes != nullptr;
-    u32 pairs = regionPairs[r];
-    while (pairs > 0) {
-      if (cursor.pairsLeft == 0 && !cursor.Next()) {
-        mapExhausted = true;
-        break;
-      }
-      const u32 n = pairs < cursor.pairsLeft ? pairs : cursor.pairsLeft;
-      pairs -= n;
-      cursor.pairsLeft -= n;
-      // A table without codes gives zeros and takes no bits.
-      if (coded) {
-        double* out = values + cursor.line;
-        const bool nonzero = cursor.step == 1
-                                 ? DecodePairs<1>(bits, tables, table, out, n, cursor.factor)
-                                 : DecodePairs<3>(bits, tables, table, out, n, cursor.factor);
-        if (nonzero) last[cursor.window] = cursor.band;
-      }
-      cursor.line += 2 * n * cursor.step;
+    const u32 pairs = regionPairs[r];
+    if (pairs == 0) continue;
+    // A table without codes gives zeros and takes no bits.
+    if (tables.bigValue[table].nodes != nullptr) {
+      DecodePairs(bits, tables, table, coded + decoded, pairs);
+    } else {
+      std::memset(coded + decoded, 0, sizeof(double) * 2 * pairs);
     }
+    decoded += 2 * pairs;
   }
-
   if (bits.Position() > end) return false;
 
   // Count1 part: quadruples of magnitudes 0 or 1, while the budget lasts.
-  int quadruples = static_cast<int>((288 - bv) / 2);
+  // Two pairs fewer than those left for it, so never past the last line.
+  u32 quadruples = (288 - bv) / 2;
   const HuffmanQuadEntry* quads = tables.quads[gi.count1TableSelect & 1];
-  while (quadruples > 0 && bits.Position() < end && !mapExhausted) {
+  i32 left = end - bits.Position();
+  // While the longest quadruple fits, none needs a look at the budget.
+  for (; quadruples > 0 && left >= kQuadPeekBits; --quadruples, decoded += 4) {
     const HuffmanQuadEntry& quad = quads[bits.Peek(kQuadPeekBits) >> (64 - kQuadPeekBits)];
-    --quadruples;
-    if (bits.Position() + quad.length <= end) {
+    bits.Skip(quad.length);
+    left -= quad.length;
+    std::memcpy(coded + decoded, tables.quadValues[quad.tuple], 4 * sizeof(double));
+  }
+  // A value counted as nonzero although its sign was cut off, or -1.
+  i32 unsignedAt = -1;
+  for (; quadruples > 0 && left > 0; --quadruples, decoded += 4) {
+    const HuffmanQuadEntry& quad = quads[bits.Peek(kQuadPeekBits) >> (64 - kQuadPeekBits)];
+    if (quad.length <= left) {
       bits.Skip(quad.length);
-      if (cursor.pairsLeft >= 2) {
-        // The whole quadruple in the current band.
-        cursor.pairsLeft -= 2;
-        if (quad.nonzero) {
-          last[cursor.window] = cursor.band;
-          double* out = values + cursor.line;
-          const std::ptrdiff_t step = cursor.step;
-          for (int k = 0; k < 4; ++k) out[k * step] = quad.value[k] * cursor.factor;
-        }
-        cursor.line += 4 * cursor.step;
-        continue;
-      }
-      for (int half = 0; half < 4; half += 2) {
-        if (cursor.pairsLeft == 0 && !cursor.Next()) {
-          mapExhausted = true;
-          break;
-        }
-        --cursor.pairsLeft;
-        const int a = quad.value[half];
-        const int b = quad.value[half + 1];
-        if ((a | b) != 0) {
-          last[cursor.window] = cursor.band;
-          values[cursor.line] = a * cursor.factor;
-          values[cursor.line + cursor.step] = b * cursor.factor;
-        }
-        cursor.line += 2 * cursor.step;
-      }
+      left -= quad.length;
+      std::memcpy(coded + decoded, tables.quadValues[quad.tuple], 4 * sizeof(double));
       continue;
     }
     // The last quadruple runs past part2_3_length: what is left of its code
     // reads as zeros, its signs as far as they go.
-    i32 left = end - bits.Position();
     int length = quad.codeLength;
-    u32 flags = 0;
-    for (int k = 0; k < 4; ++k) flags |= quad.value[k] != 0 ? 8u >> k : 0u;
+    bool flagged = true;
     if (length > left) {
       length = left;
-      flags = 0;
+      flagged = false;
     }
     bits.Skip(length);
     left -= length;
-    for (int k = 0; k < 4; ++k) {
-      if (k == 0 || k == 2) {
-        if (cursor.pairsLeft == 0 && !cursor.Next()) {
-          mapExhausted = true;
-          break;
-        }
-        --cursor.pairsLeft;
+    for (int k = 0; k < 4; ++k) coded[decoded + k] = 0.0;
+    for (int k = 0; k < 4 && flagged; ++k) {
+      if (quad.value[k] == 0) continue;
+      if (left <= 0) {
+        unsignedAt = static_cast<i32>(decoded) + k;
+        break;
       }
-      if ((flags & (8u >> k)) != 0) {
-        last[cursor.window] = cursor.band;
-        if (left <= 0) break;
-        --left;
-        const bool negative = (bits.Peek(1) >> 63) != 0;
-        bits.Skip(1);
-        values[cursor.line] = negative ? -cursor.factor : cursor.factor;
-      }
-      cursor.line += cursor.step;
+      --left;
+      const bool negative = (bits.Peek(1) >> 63) != 0;
+      bits.Skip(1);
+      coded[decoded + k] = negative ? -1.0 : 1.0;
+    }
+    decoded += 4;
+    break;
+  }
+
+  // Requantisation, band by band; the band of the last nonzero value per
+  // short window (0-2) and long (3).
+  const int shift = static_cast<int>(gi.scalefacScale) + 1;
+  int last[4] = {-1, -1, -1, -1};
+  if (!shortBlocks) {
+    const u8* pretab = gi.preflag != 0 ? kPretab : kNoPretab;
+    for (int b = 0; b < kLongBands && bands.longStart[b] < decoded; ++b) {
+      const u32 first = bands.longStart[b];
+      const u32 stop = bands.longStart[b + 1] < decoded ? bands.longStart[b + 1] : decoded;
+      const double factor = BandFactor(tables.gain, store[b] + pretab[b], shift, gi.gain);
+      const bool nonzero = ScaleBand<1>(values + first, values + first, stop - first, factor);
+      const bool unsignedHere =
+          unsignedAt >= static_cast<i32>(first) && unsignedAt < static_cast<i32>(stop);
+      if (nonzero || unsignedHere) last[3] = b;
+    }
+    std::memset(values + decoded, 0, sizeof(double) * (kGranuleLines - decoded));
+  } else {
+    std::memset(values, 0, sizeof(double) * kGranuleLines);
+    const BandMapEntry* map = gi.mixedBlock ? maps.mixedMap : maps.shortMap;
+    const int mapCount = gi.mixedBlock ? maps.mixedCount : 3 * kShortBands;
+    // Only long bands take the pre-emphasis, including the long part of a
+    // mixed block.
+    const u8* pretab = gi.preflag != 0 ? kPretab : kNoPretab;
+    if (gi.mixedBlock) last[0] = last[1] = last[2] = 2;
+    u32 first = 0;
+    for (int i = 0; i < mapCount && first < decoded; ++i) {
+      const BandMapEntry& e = map[i];
+      const u32 stop = first + 2u * e.pairs < decoded ? first + 2u * e.pairs : decoded;
+      const bool isLong = e.window == 3;
+      const i32 gain = isLong ? gi.gain : gi.windowGain[e.window];
+      const int scale = store[i] + (isLong ? pretab[e.band] : 0);
+      const double factor = BandFactor(tables.gain, scale, shift, gain);
+      double* out = values + e.firstLine;
+      const bool nonzero = isLong ? ScaleBand<1>(coded + first, out, stop - first, factor)
+                                  : ScaleBand<3>(coded + first, out, stop - first, factor);
+      const bool unsignedHere =
+          unsignedAt >= static_cast<i32>(first) && unsignedAt < static_cast<i32>(stop);
+      if (nonzero || unsignedHere) last[e.window] = e.band;
+      first += 2u * e.pairs;
     }
   }
 

@@ -186,8 +186,12 @@ const HuffmanPairEntry* MakePairTable(const HuffmanCodeList& list, bool escapes,
   return entries;
 }
 
+u8 QuadTuple(int v, int w, int x, int y) {
+  return static_cast<u8>(27 * (v + 1) + 9 * (w + 1) + 3 * (x + 1) + (y + 1));
+}
+
 void MakeQuadTable(const HuffmanCodeList& list, HuffmanQuadEntry* entries) {
-  FillRange(entries, 0, kQuadPeekBits, HuffmanQuadEntry{0, 0, {0, 0, 0, 0}, false});
+  FillRange(entries, 0, kQuadPeekBits, HuffmanQuadEntry{0, 0, {0, 0, 0, 0}, QuadTuple(0, 0, 0, 0)});
   for (int i = 0; i < list.count; ++i) {
     const HuffmanCode& c = list.codes[i];
     int flags[4];
@@ -198,13 +202,14 @@ void MakeQuadTable(const HuffmanCodeList& list, HuffmanQuadEntry* entries) {
     }
     const int length = c.length + signs;
     for (u32 s = 0; s < (1u << signs); ++s) {
-      HuffmanQuadEntry entry{static_cast<u8>(length), c.length, {0, 0, 0, 0}, signs > 0};
+      HuffmanQuadEntry entry{static_cast<u8>(length), c.length, {0, 0, 0, 0}, 0};
       int signBit = signs;
       for (int k = 0; k < 4; ++k) {
         if (flags[k] == 0) continue;
         --signBit;
         entry.value[k] = static_cast<std::int8_t>(((s >> signBit) & 1) != 0 ? -1 : 1);
       }
+      entry.tuple = QuadTuple(entry.value[0], entry.value[1], entry.value[2], entry.value[3]);
       const u32 index = ((c.bits << signs) | s) << (kQuadPeekBits - length);
       FillRange(entries, index, kQuadPeekBits - length, entry);
     }
@@ -238,6 +243,10 @@ void Build(Layer3Tables* t) {
   t->count1[1] = MakeLookup(kCount1Codes[1], t);
   MakeQuadTable(kCount1Codes[0], t->quads[0]);
   MakeQuadTable(kCount1Codes[1], t->quads[1]);
+  for (int i = 0; i < kQuadTupleCount; ++i) {
+    for (int k = 0, place = 27; k < 4; ++k, place /= 3)
+      t->quadValues[i][k] = static_cast<double>((i / place) % 3 - 1);
+  }
 }
 
 }  // namespace

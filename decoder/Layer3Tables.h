@@ -76,8 +76,11 @@ struct HuffmanQuadEntry {
   u8 length;             // code and sign bits
   u8 codeLength;         // the code alone
   std::int8_t value[4];  // v, w, x, y: -1, 0 or 1
-  bool nonzero;
+  u8 tuple;              // the row of quadValues that holds them
 };
+
+// Every quadruple of -1, 0 and 1, the first value counting 27.
+constexpr int kQuadTupleCount = 81;
 
 constexpr int kPowerTableSize = 8207;  // 15 + 2^13 - 1 is the largest magnitude
 constexpr int kGainTableSize = 439;
@@ -99,6 +102,7 @@ struct Layer3Tables {
   HuffmanPairEntry pairEntries[kPairTableCapacity][1 << kPairPeekBits];
   int pairTableCount;
   HuffmanQuadEntry quads[2][1 << kQuadPeekBits];
+  double quadValues[kQuadTupleCount][4];
 };
 
 // Builds the tables on the first call; safe when several threads make the

@@ -182,7 +182,10 @@ TEST(Layer3Tables, FirstLookTablesDecodeCodesWithTheirSigns) {
         EXPECT_EQ(e.length, length);
         EXPECT_EQ(e.codeLength, c.length);
         EXPECT_EQ(std::vector<int>(e.value, e.value + 4), Signed(magnitudes, s, signCount));
-        EXPECT_EQ(e.nonzero, signCount > 0);
+        // The row the decoder copies holds the same values.
+        ASSERT_LT(e.tuple, kQuadTupleCount);
+        const double* row = t.quadValues[e.tuple];
+        EXPECT_EQ(std::vector<double>(row, row + 4), std::vector<double>(e.value, e.value + 4));
       }
     }
   }
