@@ -4,6 +4,12 @@
 
 namespace audio::platform {
 
+std::string FileErrorText(int error) {
+  char text[512];
+  DescribeFileError(error, text, sizeof text);
+  return text;
+}
+
 std::uint32_t ReadAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t size,
                      int* error) {
   if (size == 0) return 0;

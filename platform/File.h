@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace audio::platform {
 
@@ -35,6 +36,8 @@ const char* NotRegularFileReason(const char* path);
 int LastFileError();
 // The system's text for a code of LastFileError, cut to fit `size` bytes.
 void DescribeFileError(int error, char* text, std::size_t size);
+// DescribeFileError as a string.
+std::string FileErrorText(int error);
 // Writes `size` bytes; false on an error or a short write.
 [[nodiscard]] bool FileWrite(FileHandle file, const void* buffer, std::uint32_t size,
                              std::uint32_t* bytesWritten);

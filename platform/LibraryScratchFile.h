@@ -9,16 +9,16 @@ namespace audio::platform {
 
 class LibraryScratchFile {
  public:
-  // Creates an empty file with a plain ASCII name in the temporary folder;
-  // path() stays empty when none could be made.
+  // Creates an empty file in the temporary folder; path() stays empty when
+  // none could be made.
   LibraryScratchFile();
   // Removes the file.
   ~LibraryScratchFile();
   LibraryScratchFile(const LibraryScratchFile&) = delete;
   LibraryScratchFile& operator=(const LibraryScratchFile&) = delete;
 
-  // ASCII only, so the same bytes name the file to the library's narrow
-  // calls and to ours in either path encoding.
+  // On Windows ASCII only, so that the same bytes name the file to the
+  // library's narrow calls and to ours in either path encoding.
   const std::string& path() const { return path_; }
 
  private:

@@ -9,21 +9,10 @@
 #include "platform/StandardStreams.h"
 
 namespace audio::platform {
-namespace {
-
-bool IsAscii(const std::string& text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 LibraryScratchFile::LibraryScratchFile() {
-  std::string folder = TemporaryFolder();
-  if (!IsAscii(folder)) folder = "/tmp";
-  const std::string pattern = folder + "/audio-scratch-XXXXXX";
+  // Names are bytes here, so any folder's name reaches the library as it is.
+  const std::string pattern = TemporaryFolder() + "/audio-scratch-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int file = ::mkstemp(name.data());

@@ -7,18 +7,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/File.h"
 #include "platform/PathQueries.h"
 
 namespace audio::platform {
-namespace {
-
-std::string ErrnoText(int error) {
-  return std::strerror(error);
-}
-
-}  // namespace
 
 bool PathExists(const std::string& path) {
   struct stat info;
@@ -35,11 +28,11 @@ std::string WhyCannotRead(const std::string& path) {
   if (!special.empty()) return special;
   // Not blocking: the path may have become a FIFO since.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return ErrnoText(errno);
+  if (fd < 0) return FileErrorText(errno);
   struct stat info;
   const bool directory = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
   ::close(fd);
-  return directory ? ErrnoText(EISDIR) : std::string();
+  return directory ? FileErrorText(EISDIR) : std::string();
 }
 
 std::string NotARegularFile(const std::string& path) {
@@ -80,12 +73,12 @@ bool MakeFolders(const std::string& path, std::string* reason) {
     const std::string folder = path.substr(0, end);
     if (folder.empty() || folder.back() == '/') continue;
     if (::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) continue;
-    *reason = folder + ": " + ErrnoText(errno);
+    *reason = folder + ": " + FileErrorText(errno);
     return false;
   }
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    *reason = path + ": " + ErrnoText(ENOTDIR);
+    *reason = path + ": " + FileErrorText(ENOTDIR);
     return false;
   }
   return true;

@@ -6,15 +6,6 @@
 #include "platform/PathQueries.h"
 
 namespace audio::platform {
-namespace {
-
-std::string ErrorText(DWORD error) {
-  char text[512];
-  DescribeFileError(static_cast<int>(error), text, sizeof text);
-  return text;
-}
-
-}  // namespace
 
 bool PathExists(const std::string& path) {
   return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -28,7 +19,7 @@ bool IsFolder(const std::string& path) {
 std::string WhyCannotRead(const std::string& path) {
   HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return ErrorText(::GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return FileErrorText(static_cast<int>(::GetLastError()));
   ::CloseHandle(file);
   return {};
 }
@@ -64,7 +55,7 @@ bool MakeFolders(const std::string& path, std::string* reason) {
     const DWORD error = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      *reason = path + ": " + ErrorText(error);
+      *reason = path + ": " + FileErrorText(static_cast<int>(error));
       return false;
     }
   }

@@ -4,18 +4,10 @@
 
 #include <cstdint>
 
+#include "platform/File.h"
 #include "platform/StandardStreams.h"
 
 namespace audio::platform {
-namespace {
-
-std::string SystemText(DWORD error) {
-  char text[256];
-  DescribeFileError(static_cast<int>(error), text, sizeof text);
-  return text;
-}
-
-}  // namespace
 
 std::string TemporaryFolder() {
   char folder[MAX_PATH + 1];
@@ -32,7 +24,7 @@ bool ReadStandardInput(char* buffer, std::uint32_t size, std::uint32_t* got, std
     // The writer of a pipe closing it is its end.
     const DWORD error = ::GetLastError();
     if (error != ERROR_BROKEN_PIPE) {
-      *reason = "the standard input: " + SystemText(error);
+      *reason = "the standard input: " + FileErrorText(static_cast<int>(error));
       return false;
     }
     n = 0;
@@ -46,7 +38,7 @@ FileHandle DuplicateStandardOutput(std::string* reason) {
   const HANDLE process = ::GetCurrentProcess();
   if (!::DuplicateHandle(process, ::GetStdHandle(STD_OUTPUT_HANDLE), process, &copy, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
-    *reason = "the standard output: " + SystemText(::GetLastError());
+    *reason = "the standard output: " + FileErrorText(static_cast<int>(::GetLastError()));
     return kInvalidFile;
   }
   return reinterpret_cast<FileHandle>(copy);

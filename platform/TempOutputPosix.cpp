@@ -7,18 +7,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/File.h"
 #include "platform/InterruptCleanup.h"
 #include "platform/TempName.h"
 #include "platform/TempOutput.h"
 
 namespace audio::platform {
-namespace {
 
-std::string ErrnoText(int error) {
-  return std::strerror(error);
-}
+namespace {
 
 // The file a symbolic link finally names, so that the link stays a link and
 // the file it points to is the one replaced.
@@ -57,11 +54,11 @@ bool TempOutput::Create(const std::string& target, std::string* reason, bool fol
     const int error = errno;
     UnregisterTemporaryFile(slot);
     if (error != EEXIST) {
-      *reason = ErrnoText(error);
+      *reason = FileErrorText(error);
       return false;
     }
   }
-  *reason = ErrnoText(EEXIST);
+  *reason = FileErrorText(EEXIST);
   return false;
 }
 
@@ -72,7 +69,7 @@ bool TempOutput::Commit(bool replace, std::string* reason) {
   struct stat existing;
   if (::lstat(target_.c_str(), &existing) == 0) {
     if (!replace) {
-      *reason = ErrnoText(EEXIST);
+      *reason = FileErrorText(EEXIST);
       Discard();
       return false;
     }
@@ -94,7 +91,7 @@ bool TempOutput::Commit(bool replace, std::string* reason) {
     }
   }
   if (!moved) {
-    *reason = ErrnoText(errno);
+    *reason = FileErrorText(errno);
     Discard();
     return false;
   }

@@ -8,13 +8,8 @@
 #include "platform/TempOutput.h"
 
 namespace audio::platform {
-namespace {
 
-std::string ErrorText(DWORD error) {
-  char text[512];
-  DescribeFileError(static_cast<int>(error), text, sizeof text);
-  return text;
-}
+namespace {
 
 bool Move(const std::string& from, const std::string& to, bool replace) {
   const DWORD flags = (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH;
@@ -60,18 +55,18 @@ bool TempOutput::Create(const std::string& target, std::string* reason, bool /*f
     }
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      *reason = ErrorText(error);
+      *reason = FileErrorText(static_cast<int>(error));
       return false;
     }
   }
-  *reason = ErrorText(ERROR_FILE_EXISTS);
+  *reason = FileErrorText(static_cast<int>(ERROR_FILE_EXISTS));
   return false;
 }
 
 bool TempOutput::Commit(bool replace, std::string* reason) {
   if (temp_.empty()) return false;
   if (!Move(temp_, target_, replace)) {
-    *reason = ErrorText(::GetLastError());
+    *reason = FileErrorText(static_cast<int>(::GetLastError()));
     Discard();
     return false;
   }
